@@ -1,0 +1,60 @@
+#include "app/graphics.h"
+
+#include <GL/glew.h>  // before GLFW, which would otherwise pull in the system gl.h
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/keyboard.h"
+#include "render/shader.h"
+
+GLFWwindow* window = nullptr;
+unsigned int shaderProgram = 0;
+int mvpLocation = 0;
+
+namespace {
+constexpr int kWindowWidth = 1024;  // px
+constexpr int kWindowHeight = 768;  // px
+constexpr int kSamples = 16;        // asked for; the driver grants what it can
+}  // namespace
+
+void errorCallback(int /*error*/, const char* description) {
+  std::fputs(description, stderr);
+}
+
+void initGraphics() {
+  glfwSetErrorCallback(errorCallback);
+  if (!glfwInit()) {
+    std::exit(1);  // the library has said why through errorCallback
+  }
+  // No version or profile hint: the driver's default context is a
+  // compatibility one, which the attribute set-up without a vertex array
+  // object needs.
+  glfwWindowHint(GLFW_SAMPLES, kSamples);
+  window = glfwCreateWindow(kWindowWidth, kWindowHeight, "Quillan", nullptr, nullptr);
+  if (window == nullptr) {
+    glfwTerminate();
+    std::exit(1);
+  }
+  glfwMakeContextCurrent(window);
+  glfwSetKeyCallback(window, keyCallback);
+
+  glewExperimental = GL_TRUE;
+  if (glewInit() != GLEW_OK) {
+    std::fprintf(stderr, "Failed to initialize GLEW\n");
+    glfwTerminate();
+    std::exit(1);
+  }
+
+  shaderProgram = loadShaderProgram("Shaders/VertexShader.vertexshader",
+                                    "Shaders/FragmentShader.fragmentshader");
+  mvpLocation = glGetUniformLocation(shaderProgram, "MVP");
+
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glClearColor(0.2f, 0.2f, 0.2f, 0.0f);
+  glUseProgram(shaderProgram);  // the one program, current for the whole run
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+struct GLFWwindow;
+
+// Set once by initGraphics and kept for the life of the process.
+extern GLFWwindow* window;
+extern unsigned int shaderProgram;  // linked from the two files under Shaders/
+extern int mvpLocation;             // location of the "MVP" uniform in shaderProgram
+
+// Opens the window with its context, loads the GL entry points and the
+// shader program and sets the fixed render state. Ends the process with
+// status 1 when the window library, the window or the loader fails.
+void initGraphics();
+
+// Writes the window library's description of an error to standard error,
+// exactly as given.
+void errorCallback(int error, const char* description);

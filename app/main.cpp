@@ -1,0 +1,50 @@
+// Quillan: walkers striding out from the origin, seen through one of four
+// cameras. The whole life of the program: start-up, the paced frame loop,
+// shutdown.
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "app/graphics.h"
+#include "app/pacing.h"
+#include "render/camera.h"
+#include "render/mesh.h"
+#include "walkers/ring.h"
+
+int main() {
+  std::srand(static_cast<unsigned int>(std::time(nullptr)));
+  initGraphics();
+  createMeshSet();      // before any walker: walkers keep their color buffer's name
+  createFirstWalker();  // selected, in slot 0
+  const glm::mat4 projection = makeProjection();
+  framesSinceSpawn = 0;
+  spawnInterval = kFirstSpawnInterval;
+
+  glm::mat4 view(1.0f);
+  while (!glfwWindowShouldClose(window)) {
+    const double frameStart = glfwGetTime();  // s
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The framebuffer's size, not the window's: on high-density screens the
+    // two differ and only the framebuffer's fills the window.
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+
+    view = computeView();
+    drawWalkers(projection, view);  // draws and advances every walker
+    spawnStep();                    // a new walker is first drawn next frame
+
+    glfwSwapBuffers(window);
+    glfwPollEvents();  // the keys act here, between frames
+    paceFrame(frameStart, glfwGetTime, sleepMs);
+  }
+
+  deleteMeshSet();  // while the context is still current
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  std::exit(0);  // the walker ring deletes its walkers on the way out
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+
+// Every frame is given this long, measured from its start to the end of its
+// event polling; what is left over is slept away.
+constexpr double kFrameBudgetMs = 12.5;  // ms
+
+// The sleep that ends a frame begun at frameStart and now at now (both in
+// seconds on the same clock): the remaining budget truncated to whole
+// milliseconds, 0 included, or nothing once the budget is spent.
+std::optional<int> frameSleepMs(double frameStart, double now);
+
+// Reads the clock once and sleeps as frameSleepMs says.
+void paceFrame(double frameStart, double (*clock)(), void (*sleep)(int ms));
+
+// Sleeps for ms milliseconds; a request of 0 still yields to the system.
+void sleepMs(int ms);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+// The projection every frame is drawn with: 80 degrees vertical field of
+// view, aspect 4/3, near 0.1, far 1000. Built once; a resized window
+// stretches the picture.
+glm::mat4 makeProjection();
+
+// Where the camera is and what it looks at.
+struct CameraPose {
+  glm::vec3 eye;
+  glm::vec3 center;
+};
+
+// The cursor position that leaves the free-look target straight ahead, and
+// the pixels of cursor offset that move the target by one unit.
+constexpr int kCursorCenterX = 512;  // px
+constexpr int kCursorCenterY = 384;  // px
+constexpr float kCursorScale = 20.0f;  // px a unit
+
+// The pose of camera mode `mode` for a walker at heading (degrees),
+// distance and bob, with the cursor at point (whole pixels from the top-left
+// corner of the window's client area, unclamped).
+CameraPose cameraPose(int mode, float heading, float distance, float bob, glm::ivec2 point);
+
+// The view matrix of that pose, up being +Y.
+glm::mat4 viewMatrix(const CameraPose& pose);
+
+// The view for this frame: the camera mode, the selected walker and the
+// cursor, as the program holds them now.
+glm::mat4 computeView();

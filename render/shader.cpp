@@ -1,0 +1,80 @@
+#include "render/shader.h"
+
+#include <GL/glew.h>
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+std::string assembleShaderSource(std::istream& file) {
+  std::string source;
+  std::string Line;
+  while (std::getline(file, Line)) {
+    source += '\n';
+    source += Line;
+  }
+  return source;
+}
+
+namespace {
+
+// Prints a shader's or a program's info log, if the driver keeps one.
+template <typename GetLength, typename GetLog>
+void printInfoLog(GLuint object, GetLength getLength, GetLog getLog) {
+  GLint InfoLogLength = 0;
+  getLength(object, GL_INFO_LOG_LENGTH, &InfoLogLength);
+  if (InfoLogLength > 0) {
+    std::vector<char> ErrorMessage(static_cast<size_t>(InfoLogLength) + 1, '\0');
+    getLog(object, InfoLogLength, nullptr, ErrorMessage.data());
+    std::printf("%s\n", ErrorMessage.data());
+  }
+}
+
+void compileShader(GLuint shader, const char* path, const std::string& code) {
+  std::printf("Compiling shader : %s\n", path);
+  const char* SourcePointer = code.c_str();
+  glShaderSource(shader, 1, &SourcePointer, nullptr);
+  glCompileShader(shader);
+  printInfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
+}
+
+}  // namespace
+
+unsigned int loadShaderProgram(const char* vertexFilePath, const char* fragmentFilePath) {
+  const GLuint VertexShaderID = glCreateShader(GL_VERTEX_SHADER);
+  const GLuint FragmentShaderID = glCreateShader(GL_FRAGMENT_SHADER);
+
+  std::ifstream VertexShaderStream(vertexFilePath);
+  if (!VertexShaderStream.is_open()) {
+    std::printf("Impossible to open %s. Are you in the right diRectStructory ? "
+                "Don't forget to read the FAQ !\n",
+                vertexFilePath);
+    return 0;
+  }
+  const std::string VertexShaderCode = assembleShaderSource(VertexShaderStream);
+  VertexShaderStream.close();
+
+  // A fragment file that cannot be opened leaves an empty source; the
+  // driver's logs say the rest.
+  std::string FragmentShaderCode;
+  std::ifstream FragmentShaderStream(fragmentFilePath);
+  if (FragmentShaderStream.is_open()) {
+    FragmentShaderCode = assembleShaderSource(FragmentShaderStream);
+    FragmentShaderStream.close();
+  }
+
+  compileShader(VertexShaderID, vertexFilePath, VertexShaderCode);
+  compileShader(FragmentShaderID, fragmentFilePath, FragmentShaderCode);
+
+  std::printf("Linking program\n");
+  const GLuint ProgramID = glCreateProgram();
+  glAttachShader(ProgramID, VertexShaderID);
+  glAttachShader(ProgramID, FragmentShaderID);
+  glLinkProgram(ProgramID);
+  printInfoLog(ProgramID, glGetProgramiv, glGetProgramInfoLog);
+
+  // The program keeps what it needs; the shaders go once it is linked.
+  glDeleteShader(VertexShaderID);
+  glDeleteShader(FragmentShaderID);
+  return ProgramID;
+}

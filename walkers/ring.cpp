@@ -1,0 +1,78 @@
+#include "walkers/ring.h"
+
+#include <cstdlib>
+
+#include "app/controls.h"
+#include "app/graphics.h"
+#include "walkers/walker.h"
+
+WalkerRing walkerRing(notSelected);
+int framesSinceSpawn = 0;
+int spawnInterval = kFirstSpawnInterval;
+
+WalkerRing::WalkerRing(Predicate canReplace) : canReplace(canReplace) {}
+
+WalkerRing::~WalkerRing() {
+  for (Walker* walker : slots) {
+    delete walker;
+  }
+}
+
+void WalkerRing::insert(Walker* walker) {
+  cursor = (cursor + 1) % kWalkerSlots;
+  const int start = cursor;
+  while (slots[cursor] != nullptr && !canReplace(slots[cursor])) {
+    cursor = (cursor + 1) % kWalkerSlots;
+    if (cursor == start) {
+      delete walker;  // every slot is refused: see the class comment
+      return;
+    }
+  }
+  replaceCurrent(walker);
+}
+
+void WalkerRing::replaceCurrent(Walker* walker) {
+  delete slots[cursor];
+  slots[cursor] = walker;
+}
+
+bool notSelected(const Walker* walker) { return !walker->isSelected(); }
+
+Walker* makeRandomWalker() {
+  const unsigned int colorIndex = static_cast<unsigned int>(std::rand() % 4);
+  const float speed = static_cast<float>(std::rand() % 100 + 20) / 1000.0f;  // a frame
+  const float heading = static_cast<float>(std::rand() % 90 + 45);         // degrees
+  return new Walker(mvpLocation, heading, speed, colorIndex);
+}
+
+void createFirstWalker() {
+  Walker* first = makeRandomWalker();
+  first->setSelected(true);
+  walkerRing.insert(first);
+}
+
+void drawWalkers(WalkerRing& ring, int mode, const glm::mat4& projection, const glm::mat4& view) {
+  for (int slot = 0; slot < kWalkerSlots; ++slot) {
+    if (Walker* walker = ring.get(slot)) {
+      const bool showMarker = mode == static_cast<int>(CameraMode::Overview);
+      const bool showSelectedHead = mode != static_cast<int>(CameraMode::FirstPerson) &&
+                                    mode != static_cast<int>(CameraMode::FreeLook);
+      walker->draw(projection, view, showSelectedHead, showMarker);
+    }
+  }
+}
+
+void drawWalkers(const glm::mat4& projection, const glm::mat4& view) {
+  drawWalkers(walkerRing, cameraMode, projection, view);
+}
+
+void spawnStep(WalkerRing& ring, int& frames, int& interval) {
+  frames = frames + 1;
+  if (frames == interval) {
+    interval = std::rand() % 100 + 60;  // before the new walker's own three
+    frames = 0;
+    ring.insert(makeRandomWalker());
+  }
+}
+
+void spawnStep() { spawnStep(walkerRing, framesSinceSpawn, spawnInterval); }
