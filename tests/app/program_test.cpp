@@ -1,0 +1,105 @@
+// The real program in a real window: what it prints, how it ends, how it
+// answers its keys.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/display.h"
+#include "tests/support/process.h"
+#include "tests/support/x11.h"
+
+namespace {
+
+const std::string kBinary = QUILLAN_BINARY;
+const std::string kSourceDir = QUILLAN_SOURCE_DIR;
+const std::string kLoaderLines =
+    "Compiling shader : Shaders/VertexShader.vertexshader\n"
+    "Compiling shader : Shaders/FragmentShader.fragmentshader\n"
+    "Linking program\n";
+
+struct ProgramRun {
+  Child child;
+  unsigned long windowId = 0;
+};
+
+// Starts the program and waits for its window to be mapped.
+ProgramRun startProgram(const std::string& cwd = kSourceDir, const std::vector<std::string>& args = {},
+                 const EnvChanges& env = {{"MESA_DEBUG", "1"}}) {
+  std::vector<std::string> argv = {kBinary};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProgramRun run;
+  run.child = startChild(argv, cwd, env);
+  run.windowId = waitForWindow("Quillan", 20.0);
+  return run;
+}
+
+// Lets the program draw a few frames, then presses a key and expects it to
+// end with status 0.
+void expectEndsWith(const ProgramRun& run, const std::string& key) {
+  ASSERT_NE(run.windowId, 0ul) << "no window appeared";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pressKey(run.windowId, key);
+  EXPECT_EQ(waitChild(run.child, 20.0), std::optional<int>(0));
+}
+
+TEST(Program, StartsPrintsItsLoaderLinesAndQuitsOnQ) {
+  const ProgramRun run = startProgram();
+  expectEndsWith(run, "q");
+  EXPECT_EQ(readFile(run.child.outPath), kLoaderLines);
+  EXPECT_EQ(readFile(run.child.errPath), "") << "nothing on standard error, GL errors included";
+}
+
+TEST(Program, EscEndsTheRun) {
+  const ProgramRun run = startProgram();
+  expectEndsWith(run, "Escape");
+  EXPECT_EQ(readFile(run.child.outPath), kLoaderLines);
+}
+
+TEST(Program, TheCloseButtonEndsTheRun) {
+  const ProgramRun run = startProgram();
+  ASSERT_NE(run.windowId, 0ul);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  requestClose(run.windowId);  // what a window manager's close button sends
+  EXPECT_EQ(waitChild(run.child, 20.0), std::optional<int>(0));
+}
+
+TEST(Program, CommandLineArgumentsChangeNothing) {
+  const ProgramRun run = startProgram(kSourceDir, {"--help", "-x", "Shaders/none", ""});
+  expectEndsWith(run, "q");
+  EXPECT_EQ(readFile(run.child.outPath), kLoaderLines);
+  EXPECT_EQ(readFile(run.child.errPath), "");
+}
+
+TEST(Program, WithoutADisplayItEndsWithStatusOne) {
+  const Child child = startChild({kBinary}, kSourceDir, {{"DISPLAY", std::nullopt}});
+  EXPECT_EQ(waitChild(child, 20.0), std::optional<int>(1));
+  EXPECT_EQ(readFile(child.errPath), "X11: The DISPLAY environment variable is missing");
+  EXPECT_EQ(readFile(child.outPath), "");
+}
+
+TEST(Program, WithoutGlxItEndsWithStatusOne) {
+  XvfbServer noGlx = startXvfb({"-extension", "GLX"});
+  ASSERT_FALSE(noGlx.display.empty());
+  const Child child = startChild({kBinary}, kSourceDir, {{"DISPLAY", noGlx.display}});
+  EXPECT_EQ(waitChild(child, 20.0), std::optional<int>(1));
+  stopXvfb(noGlx);
+  EXPECT_EQ(readFile(child.errPath), "GLX: GLX extension not found");
+  EXPECT_EQ(readFile(child.outPath), "");
+}
+
+TEST(Program, AMissingVertexShaderIsReportedAndTheWindowStillRuns) {
+  const std::string folder = makeTempDir();
+  runCommand({"mkdir", folder + "/Shaders"});
+  runCommand({"cp", kSourceDir + "/Shaders/FragmentShader.fragmentshader", folder + "/Shaders/"});
+  const ProgramRun run = startProgram(folder, {}, {});
+  expectEndsWith(run, "q");
+  EXPECT_EQ(readFile(run.child.outPath),
+            "Impossible to open Shaders/VertexShader.vertexshader. Are you in the right "
+            "diRectStructory ? Don't forget to read the FAQ !\n");
+}
+
+}  // namespace

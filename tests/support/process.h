@@ -1,0 +1,41 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A child process with its standard output and error going to files.
+struct Child {
+  pid_t pid = -1;
+  std::string outPath;
+  std::string errPath;
+};
+
+// Changes to the inherited environment: a value sets the variable, nullopt
+// removes it.
+using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
+// Starts argv[0] with the given arguments in directory cwd.
+Child startChild(const std::vector<std::string>& argv, const std::string& cwd,
+                 const EnvChanges& env = {});
+
+// Waits up to timeoutSeconds for the child to end and returns its exit
+// status (128 + signal when a signal ended it). On a timeout the child is
+// killed and nullopt returned.
+std::optional<int> waitChild(const Child& child, double timeoutSeconds);
+
+// Runs a command to completion and returns its exit status and output.
+struct CommandResult {
+  int status;
+  std::string out;
+};
+CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSeconds = 30);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+
+// A fresh directory under the system's temporary folder.
+std::string makeTempDir();
