@@ -10,6 +10,7 @@
 
 #include "tests/support/display.h"
 #include "tests/support/process.h"
+#include "tests/support/trace.h"
 #include "tests/support/x11.h"
 
 namespace {
@@ -101,5 +102,51 @@ TEST(Program, AMissingVertexShaderIsReportedAndTheWindowStillRuns) {
             "Impossible to open Shaders/VertexShader.vertexshader. Are you in the right "
             "diRectStructory ? Don't forget to read the FAQ !\n");
 }
+
+// The keys, seen from outside: a traced run shows the camera mode and the
+// selection in what each frame draws.
+TEST(ProgramKeys, VAndCChangeWhatIsDrawnAndAHeldVActsOnce) {
+  const std::string trace = makeTempDir() + "/keys.trace";
+  ProgramRun run;
+  run.child = startChild({"/usr/bin/apitrace", "trace", "-o", trace, kBinary}, kSourceDir);
+  run.windowId = waitForWindow("Quillan", 30.0);
+  ASSERT_NE(run.windowId, 0ul);
+  std::this_thread::sleep_for(std::chrono::seconds(6));  // a second walker comes in frame 100
+  holdKey(run.windowId, "v", 1.5);  // long enough for the keyboard to auto-repeat
+  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+  settle();
+  pressKey(run.windowId, "v");
+  settle();
+  pressKey(run.windowId, "c");
+  settle();
+  pressKey(run.windowId, "v");
+  settle();
+  pressKey(run.windowId, "q");
+  ASSERT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
+
+  const TracedRun traced = readTrace(trace);
+  ASSERT_NE(traced.sphere, 0u);
+  ASSERT_GT(traced.frames.size(), 100u);
+  // First person with slot 0 selected (its head hidden); held V: free
+  // look, which draws the same; V: chase, every head drawn; C: slot 1,
+  // unseen in the chase view; V: the overview, the marker over slot 1.
+  const std::vector<FrameView> expected = {{'F', 0, 0}, {'C', -1, 0}, {'O', 1, 0}};
+  const std::vector<FrameView> seen = distinctViews(traced);
+  EXPECT_EQ(seen, expected) << describe(seen);  // with the number of walkers
+}
+
+class QuitInEveryMode : public ::testing::TestWithParam<int> {};
+
+TEST_P(QuitInEveryMode, QEndsTheRunWithStatusZero) {
+  const ProgramRun run = startProgram();
+  ASSERT_NE(run.windowId, 0ul);
+  for (int press = 0; press < GetParam(); ++press) {
+    pressKey(run.windowId, "v");
+  }
+  expectEndsWith(run, "q");
+  EXPECT_EQ(readFile(run.child.errPath), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraModes, QuitInEveryMode, ::testing::Values(0, 1, 2, 3));
 
 }  // namespace

@@ -1,0 +1,79 @@
+#include "tests/support/trace.h"
+
+#include <regex>
+#include <sstream>
+
+#include "tests/support/process.h"
+
+TracedRun readTrace(const std::string& tracePath) {
+  const CommandResult dump = runCommand(
+      {"apitrace", "dump", "--color=never", "--call-nos=no",
+       "--grep=glBindBuffer|glBufferData|glVertexAttribPointer|glDrawArrays|glXSwapBuffers",
+       tracePath},
+      120);
+  static const std::regex bind(R"(glBindBuffer\(target = GL_ARRAY_BUFFER, buffer = (\d+)\))");
+  static const std::regex data(R"(glBufferData\(target = GL_ARRAY_BUFFER, size = 8664,)");
+
+  TracedRun run;
+  TracedFrame frame;
+  unsigned int bound = 0;
+  unsigned int positions = 0;
+  std::istringstream lines(dump.out);
+  std::string line;
+  std::smatch match;
+  while (std::getline(lines, line)) {
+    if (std::regex_search(line, match, bind)) {
+      bound = static_cast<unsigned int>(std::stoul(match[1]));
+    } else if (run.sphere == 0 && std::regex_search(line, data)) {
+      run.sphere = bound;
+    } else if (line.rfind("glVertexAttribPointer(index = 0,", 0) == 0) {
+      positions = bound;
+    } else if (line.rfind("glDrawArrays(", 0) == 0) {
+      frame.positionBuffers.push_back(positions);
+    } else if (line.rfind("glXSwapBuffers(", 0) == 0) {
+      if (!frame.positionBuffers.empty()) {
+        run.frames.push_back(frame);
+      }
+      frame = {};
+    }
+  }
+  return run;
+}
+
+FrameView viewOf(const TracedFrame& frame, unsigned int sphere) {
+  FrameView view{'C', -1, 0};
+  const std::vector<unsigned int>& b = frame.positionBuffers;
+  size_t at = 0;
+  while (at < b.size()) {
+    size_t shapes = 14;  // head, torso and four limbs of three
+    if (b[at] != sphere) {
+      shapes = 13;  // no head
+      view = {'F', view.walkers, view.walkers};
+    } else if (at + 1 < b.size() && b[at + 1] == sphere) {
+      shapes = 15;  // head and marker
+      view = {'O', view.walkers, view.walkers};
+    }
+    at += shapes;
+    ++view.walkers;
+  }
+  return view;
+}
+
+std::vector<FrameView> distinctViews(const TracedRun& run) {
+  std::vector<FrameView> views;
+  for (const TracedFrame& frame : run.frames) {
+    const FrameView view = viewOf(frame, run.sphere);
+    if (views.empty() || !(views.back() == view)) {
+      views.push_back(view);
+    }
+  }
+  return views;
+}
+
+std::string describe(const std::vector<FrameView>& views) {
+  std::ostringstream text;
+  for (const FrameView& v : views) {
+    text << v.look << v.selected << " (" << v.walkers << " walkers) ";
+  }
+  return text.str();
+}
