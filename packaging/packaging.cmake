@@ -1,1 +1,59 @@
-# Installation and packaging: filled in by the packaging work.
+# Installation and the Debian package.
+#
+# Quillan reads Shaders/ from its working directory, so the executable and
+# its shaders live together in a folder of their own, <prefix>/lib/quillan
+# (the usual home of a program's private, architecture-dependent files), and
+# <prefix>/bin/quillan is a small launcher that changes into that folder and
+# starts the program. The launcher finds the folder relative to where it
+# really is, so an installed tree can be moved as a whole.
+
+include(GNUInstallDirs)
+
+set(QUILLAN_INSTALL_PKGDIR "lib/quillan" CACHE STRING
+  "Folder, relative to the prefix, for the executable and its Shaders/")
+foreach(dir IN ITEMS CMAKE_INSTALL_BINDIR CMAKE_INSTALL_DATAROOTDIR QUILLAN_INSTALL_PKGDIR)
+  if(IS_ABSOLUTE "${${dir}}")
+    message(FATAL_ERROR "${dir} must be relative to the prefix, not ${${dir}}")
+  endif()
+endforeach()
+
+# The launcher's way from its own folder to the program's.
+file(RELATIVE_PATH QUILLAN_BIN_TO_PKGDIR
+  "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${QUILLAN_INSTALL_PKGDIR}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/quillan.in
+  ${PROJECT_BINARY_DIR}/packaging/quillan @ONLY)
+
+install(TARGETS quillan RUNTIME DESTINATION ${QUILLAN_INSTALL_PKGDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/Shaders DESTINATION ${QUILLAN_INSTALL_PKGDIR})
+install(PROGRAMS ${PROJECT_BINARY_DIR}/packaging/quillan DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/quillan.desktop
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/quillan.svg
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
+
+# The Debian package: scripts/package builds it. The runtime dependencies
+# come from dpkg-shlibdeps, from the libraries the executable really links.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quillan)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Quillan developers")
+set(CPACK_PACKAGE_CONTACT "The Quillan developers <quillan@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "field of walking wire figures")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Quillan is a small OpenGL desktop animation: one window shows a field of\n\
+articulated wire figures that stride away from the origin, swinging their\n\
+arms and legs. C selects the next walker, V switches the camera mode, Q or\n\
+Esc quits.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+include(CPack)

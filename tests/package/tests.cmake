@@ -1,1 +1,8 @@
-# Tests of the installed program and the package.
+# Tests of the installed program and the package. Each starts its own Xvfb.
+# package_install installs this build tree into a scratch prefix;
+# package_deb builds the package with scripts/package in a scratch tree.
+add_test(NAME package_install
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+add_test(NAME package_deb
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/deb_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+set_tests_properties(package_install package_deb PROPERTIES TIMEOUT 1200)

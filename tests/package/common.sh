@@ -1,0 +1,66 @@
+# Shared by the package tests (sourced): a scratch folder and an Xvfb display
+# of their own, both removed on exit, and a run of an installed launcher.
+
+scratch=$(mktemp -d)
+xvfb=
+program=
+cleanup() {
+  if [[ -n "$program" ]]; then kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true; fi
+  if [[ -n "$xvfb" ]]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Starts Xvfb and points DISPLAY at it; Xvfb writes its number once it takes
+# clients.
+start_display() {
+  mkfifo "$scratch/displayfd"
+  exec {fd}<>"$scratch/displayfd"
+  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  local number=
+  read -r -t 60 -u "$fd" number || fail "Xvfb gave no display number"
+  exec {fd}>&-
+  export DISPLAY=":$number"
+}
+
+# run_launcher COMMAND KEY [PATH-PREFIX]: starts COMMAND from / (with
+# PATH-PREFIX in front of PATH), expects the three loader lines, nothing on
+# standard error and a Quillan window owned by the launched process itself
+# (the launcher execs the program), then presses KEY and expects status 0.
+run_launcher() {
+  local command=$1 key=$2 path_prefix=${3:-}
+  local out="$scratch/out" err="$scratch/err"
+  echo "running $command from /, then $key"
+  (cd / && export PATH="${path_prefix:+$path_prefix:}$PATH" && exec "$command") >"$out" 2>"$err" &
+  program=$!
+  # Until the window shows or the process ends, bounded so a hang fails.
+  local window= tries=0
+  while [[ -z "$window" ]] && kill -0 "$program" 2>/dev/null && ((tries++ < 600)); do
+    window=$(xdotool search --onlyvisible --name '^Quillan$' 2>/dev/null | head -n 1) || true
+    [[ -n "$window" ]] || sleep 0.1
+  done
+  if [[ -z "$window" ]]; then
+    cat "$out" "$err" >&2
+    local status=0
+    kill -0 "$program" 2>/dev/null || { wait "$program" || status=$?; program=; fail "$command ended with status $status before a window appeared"; }
+    fail "no Quillan window appeared"
+  fi
+  local owner
+  owner=$(xdotool getwindowpid "$window")
+  [[ "$owner" == "$program" ]] || fail "the window belongs to process $owner, not to the launched $program"
+  xdotool windowfocus --sync "$window" key "$key"
+  local status=0
+  wait "$program" || status=$?
+  program=
+  [[ $status -eq 0 ]] || { cat "$err" >&2; fail "$command ended with status $status"; }
+  cmp -s "$out" <(printf '%s\n' "Compiling shader : Shaders/VertexShader.vertexshader" \
+      "Compiling shader : Shaders/FragmentShader.fragmentshader" "Linking program") ||
+    { echo "--- stdout:" >&2; cat "$out" >&2; fail "not the three loader lines"; }
+  [[ ! -s "$err" ]] || { echo "--- stderr:" >&2; cat "$err" >&2; fail "something on standard error"; }
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# cmake --install of the build tree into a prefix with a space in its path:
+# the files land where they belong, the desktop entry is valid, and the
+# launcher starts the program from another folder, also after the prefix is
+# moved and when started through a symlink found on PATH.
+#   install_test.sh BUILD-DIR SOURCE-DIR
+set -euo pipefail
+build=$1 source=$2
+source "$(dirname "$0")/common.sh"
+
+prefix="$scratch/install prefix"
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
+  { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
+
+expected=(bin/quillan lib/quillan/quillan
+          share/applications/quillan.desktop share/icons/hicolor/scalable/apps/quillan.svg)
+for shader in "$source"/Shaders/*; do expected+=("lib/quillan/Shaders/${shader##*/}"); done
+diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) ||
+  fail "installed files differ from the expected ones (< expected, > installed)"
+[[ -x "$prefix/bin/quillan" && -x "$prefix/lib/quillan/quillan" ]] || fail "launcher or program not executable"
+
+desktop="$prefix/share/applications/quillan.desktop"
+desktop-file-validate "$desktop" || fail "desktop entry is not valid"
+grep -qx 'Exec=quillan' "$desktop" || fail "desktop entry does not start the launcher"
+grep -qx 'Icon=quillan' "$desktop" || fail "desktop entry does not name the installed icon"
+grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/quillan.svg" || fail "icon is not an SVG"
+
+start_display
+run_launcher "$prefix/bin/quillan" q
+
+# Moved as a whole and started through a symlink on PATH.
+moved="$scratch/moved prefix"
+mv "$prefix" "$moved"
+mkdir "$scratch/links"
+ln -s "$moved/bin/quillan" "$scratch/links/quillan"
+run_launcher quillan Escape "$scratch/links"
+echo "ok"
