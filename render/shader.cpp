@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 std::string assembleShaderSource(std::istream& file) {
@@ -17,6 +18,20 @@ std::string assembleShaderSource(std::istream& file) {
 }
 
 namespace {
+
+// The assembled source of a shader file, or nothing when the file cannot be
+// opened or read: a directory, say, opens but gives a read error.
+std::optional<std::string> readShaderFile(const char* path) {
+  std::ifstream file(path);
+  if (!file.is_open()) {
+    return std::nullopt;
+  }
+  std::string source = assembleShaderSource(file);
+  if (file.bad()) {
+    return std::nullopt;
+  }
+  return source;
+}
 
 // Prints a shader's or a program's info log, if the driver keeps one.
 template <typename GetLength, typename GetLog>
@@ -44,26 +59,18 @@ unsigned int loadShaderProgram(const char* vertexFilePath, const char* fragmentF
   const GLuint VertexShaderID = glCreateShader(GL_VERTEX_SHADER);
   const GLuint FragmentShaderID = glCreateShader(GL_FRAGMENT_SHADER);
 
-  std::ifstream VertexShaderStream(vertexFilePath);
-  if (!VertexShaderStream.is_open()) {
+  const std::optional<std::string> VertexShaderCode = readShaderFile(vertexFilePath);
+  if (!VertexShaderCode) {
     std::printf("Impossible to open %s. Are you in the right diRectStructory ? "
                 "Don't forget to read the FAQ !\n",
                 vertexFilePath);
     return 0;
   }
-  const std::string VertexShaderCode = assembleShaderSource(VertexShaderStream);
-  VertexShaderStream.close();
-
-  // A fragment file that cannot be opened leaves an empty source; the
+  // A fragment file that cannot be read leaves an empty source; the
   // driver's logs say the rest.
-  std::string FragmentShaderCode;
-  std::ifstream FragmentShaderStream(fragmentFilePath);
-  if (FragmentShaderStream.is_open()) {
-    FragmentShaderCode = assembleShaderSource(FragmentShaderStream);
-    FragmentShaderStream.close();
-  }
+  const std::string FragmentShaderCode = readShaderFile(fragmentFilePath).value_or("");
 
-  compileShader(VertexShaderID, vertexFilePath, VertexShaderCode);
+  compileShader(VertexShaderID, vertexFilePath, *VertexShaderCode);
   compileShader(FragmentShaderID, fragmentFilePath, FragmentShaderCode);
 
   std::printf("Linking program\n");

@@ -108,6 +108,15 @@ TEST_F(ShaderLoader, MissingVertexFilePrintsOneLineAndGivesZero) {
                         ". Are you in the right diRectStructory ? Don't forget to read the FAQ !\n");
 }
 
+TEST_F(ShaderLoader, AVertexFileThatIsADirectoryCannotBeOpenedEither) {
+  runCommand({"mkdir", vertexPath_});
+  writeFile(fragmentPath_, shaderFile("FragmentShader.fragmentshader"));
+  std::string output;
+  EXPECT_EQ(load(output), 0u);
+  EXPECT_EQ(output, "Impossible to open " + vertexPath_ +
+                        ". Are you in the right diRectStructory ? Don't forget to read the FAQ !\n");
+}
+
 TEST_F(ShaderLoader, MissingFragmentFileIsOnlyTheDriversBusiness) {
   writeFile(vertexPath_, shaderFile("VertexShader.vertexshader"));
   std::string output;

@@ -1,0 +1,151 @@
+// The real program with broken, odd or missing shader files: the loader
+// reports what it can and the driver's logs say the rest, and the window
+// runs until Q all the same.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/support/process.h"
+#include "tests/support/x11.h"
+
+namespace {
+
+const std::string kVertexLine = "Compiling shader : Shaders/VertexShader.vertexshader\n";
+const std::string kFragmentLine = "Compiling shader : Shaders/FragmentShader.fragmentshader\n";
+const std::string kLinkLine = "Linking program\n";
+
+const std::string kVertex =
+    "#version 330 core\n"
+    "layout(location = 0) in vec3 position;\n"
+    "layout(location = 1) in vec4 color;\n"
+    "uniform mat4 MVP;\n"
+    "out vec4 fragmentColor;\n"
+    "void main() {\n"
+    "  gl_Position = MVP * vec4(position, 1.0);\n"
+    "  fragmentColor = color;\n"
+    "}\n";
+const std::string kFragment =
+    "#version 330 core\n"
+    "in vec4 fragmentColor;\n"
+    "out vec4 color;\n"
+    "void main() { color = fragmentColor; }\n";
+
+std::string withCrlf(const std::string& text) {
+  std::string result;
+  for (const char c : text) {
+    result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  return result;
+}
+
+std::string garbage(size_t size) {
+  std::string bytes(size, '\0');
+  unsigned int state = 12345;
+  for (char& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+// What the loader prints, in its parts: which of the three logs the driver
+// gave, or the one line about a vertex file it cannot read.
+struct Expected {
+  bool vertexLog;
+  bool fragmentLog;
+  bool linkLog;
+  bool cannotOpen = false;
+};
+
+const char kDirectory[] = "\x01 a directory";
+
+struct ShaderCase {
+  const char* name;
+  std::string vertex;
+  std::string fragment;
+  Expected expected;
+};
+
+const ShaderCase kCases[] = {
+    {"empty_vertex_file", "", kFragment, {true, false, true}},
+    {"binary_garbage", garbage(4096), kFragment, {true, false, true}},
+    // The source goes to the driver as one NUL-terminated string, so it
+    // ends at the first NUL: here, before main.
+    {"nul_bytes", std::string(kVertex).insert(kVertex.find("void main"), 1, '\0'), kFragment,
+     {false, false, true}},
+    {"crlf_line_ends", withCrlf(kVertex), withCrlf(kFragment), {false, false, false}},
+    {"very_large_file", kVertex + std::string(40u << 20, ' ') + "\n// end\n", kFragment,
+     {false, false, false}},
+    {"vertex_file_is_a_directory", kDirectory, kFragment, {false, false, false, true}},
+    {"fragment_file_is_a_directory", kVertex, kDirectory, {false, true, true}},
+    {"no_mvp_uniform",
+     "#version 330 core\nlayout(location = 0) in vec3 position;\n"
+     "void main() { gl_Position = vec4(position * 0.05, 1.0); }\n",
+     "#version 330 core\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n",
+     {false, false, false}},
+    {"pair_fails_to_link",
+     "#version 330 core\nlayout(location = 0) in vec3 position;\nuniform mat4 MVP;\n"
+     "void main() { gl_Position = MVP * vec4(position, 1.0); }\n",
+     "#version 330 core\nin vec4 unwritten;\nout vec4 color;\nvoid main() { color = unwritten; }\n",
+     {false, false, true}},
+};
+
+class ShaderFiles : public ::testing::TestWithParam<ShaderCase> {};
+
+void place(const std::string& path, const std::string& content) {
+  if (content == kDirectory) {
+    runCommand({"mkdir", "-p", path});
+  } else {
+    writeFile(path, content);
+  }
+}
+
+TEST_P(ShaderFiles, AreReportedAndTheWindowRunsUntilQ) {
+  const ShaderCase& c = GetParam();
+  const std::string folder = makeTempDir();
+  runCommand({"mkdir", folder + "/Shaders"});
+  place(folder + "/Shaders/VertexShader.vertexshader", c.vertex);
+  place(folder + "/Shaders/FragmentShader.fragmentshader", c.fragment);
+
+  const Child child = startChild({QUILLAN_BINARY}, folder);
+  const unsigned long window = waitForWindow("Quillan", 60.0);
+  ASSERT_NE(window, 0ul) << readFile(child.outPath);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pressKey(window, "q");
+  EXPECT_EQ(waitChild(child, 30.0), std::optional<int>(0));
+  EXPECT_EQ(readFile(child.errPath), "");
+
+  const std::string out = readFile(child.outPath);
+  if (c.expected.cannotOpen) {
+    EXPECT_EQ(out, "Impossible to open Shaders/VertexShader.vertexshader. Are you in the right "
+                   "diRectStructory ? Don't forget to read the FAQ !\n");
+    return;
+  }
+  // The three progress lines in order, each log after its own line and
+  // followed by a line feed of its own.
+  const size_t fragment = out.find(kFragmentLine);
+  const size_t link = out.find(kLinkLine, fragment);
+  ASSERT_EQ(out.rfind(kVertexLine, 0), 0u) << out;
+  ASSERT_NE(fragment, std::string::npos) << out;
+  ASSERT_NE(link, std::string::npos) << out;
+  const std::string vertexLog = out.substr(kVertexLine.size(), fragment - kVertexLine.size());
+  const std::string fragmentLog =
+      out.substr(fragment + kFragmentLine.size(), link - fragment - kFragmentLine.size());
+  const std::string linkLog = out.substr(link + kLinkLine.size());
+  EXPECT_EQ(!vertexLog.empty(), c.expected.vertexLog) << out;
+  EXPECT_EQ(!fragmentLog.empty(), c.expected.fragmentLog) << out;
+  EXPECT_EQ(!linkLog.empty(), c.expected.linkLog) << out;
+  for (const std::string* log : {&vertexLog, &fragmentLog, &linkLog}) {
+    if (!log->empty()) {
+      EXPECT_EQ(log->back(), '\n');
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ShaderFiles, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
