@@ -8,11 +8,14 @@
 TracedRun readTrace(const std::string& tracePath) {
   const CommandResult dump = runCommand(
       {"apitrace", "dump", "--color=never", "--call-nos=no",
-       "--grep=glBindBuffer|glBufferData|glVertexAttribPointer|glDrawArrays|glXSwapBuffers",
+       "--grep=glBindBuffer|glBufferData|glVertexAttribPointer|glDrawArrays|glViewport|"
+       "glXSwapBuffers",
        tracePath},
       120);
   static const std::regex bind(R"(glBindBuffer\(target = GL_ARRAY_BUFFER, buffer = (\d+)\))");
   static const std::regex data(R"(glBufferData\(target = GL_ARRAY_BUFFER, size = 8664,)");
+  static const std::regex viewport(
+      R"(glViewport\(x = 0, y = 0, width = (\d+), height = (\d+)\))");
 
   TracedRun run;
   TracedFrame frame;
@@ -26,6 +29,9 @@ TracedRun readTrace(const std::string& tracePath) {
       bound = static_cast<unsigned int>(std::stoul(match[1]));
     } else if (run.sphere == 0 && std::regex_search(line, data)) {
       run.sphere = bound;
+    } else if (std::regex_search(line, match, viewport)) {
+      frame.viewportWidth = std::stoi(match[1]);
+      frame.viewportHeight = std::stoi(match[2]);
     } else if (line.rfind("glVertexAttribPointer(index = 0,", 0) == 0) {
       positions = bound;
     } else if (line.rfind("glDrawArrays(", 0) == 0) {
@@ -48,14 +54,19 @@ FrameView viewOf(const TracedFrame& frame, unsigned int sphere) {
     size_t shapes = 14;  // head, torso and four limbs of three
     if (b[at] != sphere) {
       shapes = 13;  // no head
-      view = {'F', view.walkers, view.walkers};
+      view.look = 'F';
+      view.selected = view.walkers;
+      ++view.marked;
     } else if (at + 1 < b.size() && b[at + 1] == sphere) {
       shapes = 15;  // head and marker
-      view = {'O', view.walkers, view.walkers};
+      view.look = 'O';
+      view.selected = view.walkers;
+      ++view.marked;
     }
     at += shapes;
     ++view.walkers;
   }
+  view.wholeFigures = at == b.size();
   return view;
 }
 

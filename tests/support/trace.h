@@ -7,9 +7,12 @@
 // What a traced run of the program drew, frame by frame, read back from an
 // apitrace trace file.
 
-// The position buffer of every draw between two buffer swaps.
+// The position buffer of every draw between two buffer swaps, and the
+// viewport the frame set.
 struct TracedFrame {
   std::vector<unsigned int> positionBuffers;
+  int viewportWidth = -1;
+  int viewportHeight = -1;
 };
 
 struct TracedRun {
@@ -27,6 +30,8 @@ struct FrameView {
   char look;     // 'F' first person or free look, 'C' chase, 'O' overview
   int selected;  // the selected walker's slot, or -1 when the frame does not tell
   int walkers;
+  int marked = 0;          // walkers drawn without a head or with the marker
+  bool wholeFigures = true;  // the draws split exactly into whole walkers
   bool operator==(const FrameView& o) const { return look == o.look && selected == o.selected; }
 };
 

@@ -1,0 +1,96 @@
+// The real program under a changing window and a storm of keys, seen from
+// outside through a trace of what it drew.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/trace.h"
+#include "tests/support/x11.h"
+
+namespace {
+
+struct TracedProgram {
+  Child child;
+  std::string trace;
+  unsigned long window = 0;
+};
+
+TracedProgram startTraced() {
+  TracedProgram run;
+  run.trace = makeTempDir() + "/run.trace";
+  run.child = startChild({"/usr/bin/apitrace", "trace", "-o", run.trace, QUILLAN_BINARY},
+                         QUILLAN_SOURCE_DIR);
+  run.window = waitForWindow("Quillan", 30.0);
+  return run;
+}
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+TEST(Robustness, TheViewportFollowsTheWindowDownToOnePixelAndBack) {
+  TracedProgram run = startTraced();
+  ASSERT_NE(run.window, 0ul);
+  pause(500);
+  const std::vector<std::pair<int, int>> sizes = {{1, 1}, {320, 200}, {1200, 300}, {1024, 768}};
+  for (const auto& [width, height] : sizes) {
+    runCommand({"xdotool", "windowsize", "--sync", std::to_string(run.window),
+                std::to_string(width), std::to_string(height)});
+    pause(600);
+  }
+  pressKey(run.window, "q");
+  ASSERT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
+
+  // The viewport of each frame, with repeats dropped.
+  std::vector<std::pair<int, int>> seen;
+  for (const TracedFrame& frame : readTrace(run.trace).frames) {
+    const std::pair<int, int> size(frame.viewportWidth, frame.viewportHeight);
+    if (seen.empty() || seen.back() != size) {
+      seen.push_back(size);
+    }
+  }
+  std::vector<std::pair<int, int>> expected = {{1024, 768}};
+  expected.insert(expected.end(), sizes.begin(), sizes.end());
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(Robustness, AStormOfKeysLeavesModeAndSelectionConsistent) {
+  TracedProgram run = startTraced();
+  ASSERT_NE(run.window, 0ul);
+  pause(3000);  // a few walkers to choose from
+  // Thousands of presses and releases of C and V, with and without
+  // modifiers; V 2003 times, so the storm ends in the overview.
+  const std::vector<std::string> keys = {"c", "v", "shift+c", "ctrl+v", "alt+c",
+                                         "shift+ctrl+v", "c", "super+c"};
+  std::vector<std::string> command = {"xdotool", "windowfocus", "--sync",
+                                      std::to_string(run.window), "key", "--delay", "1"};
+  int vPresses = 0;
+  for (int i = 0; vPresses < 2003; ++i) {
+    const std::string& key = keys[i % keys.size()];
+    command.push_back(key);
+    vPresses += key.back() == 'v';
+  }
+  ASSERT_GT(command.size(), 5000u);
+  ASSERT_EQ(runCommand(command, 120).status, 0);
+  pause(800);
+  pressKey(run.window, "q");
+  ASSERT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
+
+  const TracedRun traced = readTrace(run.trace);
+  ASSERT_GT(traced.frames.size(), 10u);
+  for (size_t i = 0; i < traced.frames.size(); ++i) {
+    const FrameView view = viewOf(traced.frames[i], traced.sphere);
+    ASSERT_TRUE(view.wholeFigures) << "frame " << i;
+    // One selected walker, no more: headless in first person and free
+    // look, under the marker in the overview, like the others in the chase.
+    ASSERT_EQ(view.marked, view.look == 'C' ? 0 : 1) << "frame " << i;
+  }
+  const FrameView last = viewOf(traced.frames.back(), traced.sphere);
+  EXPECT_EQ(last.look, 'O');
+}
+
+}  // namespace
