@@ -110,7 +110,9 @@ TEST_P(ShaderFiles, AreReportedAndTheWindowRunsUntilQ) {
   place(folder + "/Shaders/VertexShader.vertexshader", c.vertex);
   place(folder + "/Shaders/FragmentShader.fragmentshader", c.fragment);
 
-  const Child child = startChild({QUILLAN_BINARY}, folder);
+  // With Mesa's shader cache on, a later run of a pair that failed to link
+  // gets no link log; every run here must see what the driver says.
+  const Child child = startChild({QUILLAN_BINARY}, folder, {{"MESA_SHADER_CACHE_DISABLE", "true"}});
   const unsigned long window = waitForWindow("Quillan", 60.0);
   ASSERT_NE(window, 0ul) << readFile(child.outPath);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
