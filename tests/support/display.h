@@ -1,22 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <string>
-#include <vector>
-
-// An Xvfb server of the tests' own, on a display number it picks itself.
-struct XvfbServer {
-  pid_t pid = -1;
-  std::string display;  // ":N"
-};
-
-// Starts Xvfb with a 1280x1024 screen and the extra arguments given, and
-// waits until it accepts clients. The display is empty if it did not start.
-XvfbServer startXvfb(const std::vector<std::string>& extraArgs = {});
-
-// Stops it by its process id.
-void stopXvfb(XvfbServer& server);
+#include "tests/support/xvfb.h"
 
 // For a test binary's main: when DISPLAY is not set, starts Xvfb, points
 // DISPLAY at it and stops it when the tests are done.

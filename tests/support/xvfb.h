@@ -1,0 +1,19 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// An Xvfb server of our own, on a display number it picks itself.
+struct XvfbServer {
+  pid_t pid = -1;
+  std::string display;  // ":N"
+};
+
+// Starts Xvfb with a 1280x1024 screen and the extra arguments given, and
+// waits until it accepts clients. The display is empty if it did not start.
+XvfbServer startXvfb(const std::vector<std::string>& extraArgs = {});
+
+// Stops it by its process id.
+void stopXvfb(XvfbServer& server);

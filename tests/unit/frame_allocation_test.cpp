@@ -1,0 +1,97 @@
+// The frame's own work allocates nothing on the heap once the first frame is
+// done: the walker pass (every gait step and every matrix of every shape)
+// and the camera, with a full ring, in every camera mode.
+//
+// This binary links its own drawMesh, below, which counts and keeps the
+// last matrix without allocating, and the counting global operator new.
+
+#include <cstdlib>
+
+#include <glm/mat4x4.hpp>
+#include <gtest/gtest.h>
+
+#include "app/controls.h"
+#include "render/camera.h"
+#include "render/draw.h"
+#include "render/mesh.h"
+#include "tests/support/allocation_counter.h"
+#include "walkers/ring.h"
+#include "walkers/walker.h"
+
+namespace {
+long drawCount = 0;
+glm::mat4 lastMvp(1.0f);
+}  // namespace
+
+void drawMesh(unsigned int /*mode*/, int /*vertexCount*/, unsigned int /*positionBuffer*/,
+              unsigned int /*colorBuffer*/, int /*mvpLocation*/, const glm::mat4& mvp,
+              int /*colorComponents*/) {
+  ++drawCount;
+  lastMvp = mvp;
+}
+
+namespace {
+
+constexpr int kFrames = 250;  // in each camera mode
+
+class FrameAllocations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MeshSet::vertexCount = kStripVertices;
+    MeshSet::spherePositions = 1;
+    MeshSet::ellipsoidPositions = 2;
+    for (unsigned int i = 0; i < 4; ++i) {
+      MeshSet::colorBuffers[i] = 3 + i;
+    }
+    std::srand(7);
+    for (int slot = 0; slot < kWalkerSlots; ++slot) {
+      Walker* walker = makeRandomWalker();
+      walker->setSelected(slot == 0);
+      ring.insert(walker);
+    }
+    drawCount = 0;
+  }
+
+  // One frame's pure work: the camera for the selected walker, then every
+  // walker drawn and so advanced.
+  void frame(int mode) {
+    const Walker* selected = ring.get(0);
+    const glm::mat4 view =
+        viewMatrix(cameraPose(mode, selected->getHeading(), selected->getDistance(),
+                              selected->getBob(), glm::ivec2(600, 300)));
+    drawWalkers(ring, mode, projection, view);
+  }
+
+  WalkerRing ring{notSelected};
+  const glm::mat4 projection = makeProjection();
+};
+
+// So that a zero below means something: making a walker (in another
+// translation unit, where no allocation can be optimised away) is seen.
+TEST_F(FrameAllocations, TheCounterSeesAWalkerMadeAndDeleted) {
+  startCountingAllocations();
+  delete makeRandomWalker();
+  const AllocationCounts counts = stopCountingAllocations();
+  EXPECT_GT(counts.news, 0);
+  EXPECT_EQ(counts.deletes, counts.news);
+}
+
+TEST_F(FrameAllocations, NoneAfterTheFirstFrameInAnyCameraMode) {
+  for (int mode = 0; mode < kCameraModes; ++mode) {
+    frame(mode);  // the first frame in this mode may set things up
+    drawCount = 0;
+    startCountingAllocations();
+    for (int i = 0; i < kFrames; ++i) {
+      frame(mode);
+    }
+    const AllocationCounts counts = stopCountingAllocations();
+    EXPECT_EQ(counts.news, 0) << "camera mode " << mode;
+    EXPECT_EQ(counts.deletes, 0) << "camera mode " << mode;
+    // The frames did draw: 14 shapes a walker, give or take the selected
+    // walker's head and marker.
+    EXPECT_GE(drawCount, static_cast<long>(kFrames) * (14 * kWalkerSlots - 1));
+    EXPECT_LE(drawCount, static_cast<long>(kFrames) * (14 * kWalkerSlots + 1));
+  }
+}
+
+}  // namespace
