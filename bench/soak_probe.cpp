@@ -6,13 +6,13 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "bench/support/next_definition.h"
 
 namespace {
 
@@ -23,16 +23,6 @@ struct Counters {
 
 Counters fallback{};
 Counters* counters = &fallback;
-
-template <typename Function>
-Function next(const char* name) {
-  void* symbol = dlsym(RTLD_NEXT, name);
-  if (symbol == nullptr) {
-    std::fprintf(stderr, "soak probe: no %s to hand on to\n", name);
-    std::abort();
-  }
-  return reinterpret_cast<Function>(symbol);
-}
 
 __attribute__((constructor)) void openCounters() {
   const char* path = std::getenv("QUILLAN_SOAK_COUNTERS");
@@ -55,13 +45,13 @@ __attribute__((constructor)) void openCounters() {
 extern "C" {
 
 void glfwSwapBuffers(GLFWwindow* window) {
-  static const auto real = next<void (*)(GLFWwindow*)>("glfwSwapBuffers");
+  static const auto real = nextDefinition<void (*)(GLFWwindow*)>("glfwSwapBuffers");
   real(window);
   ++counters->frames;
 }
 
 int rand() {
-  static const auto real = next<int (*)()>("rand");
+  static const auto real = nextDefinition<int (*)()>("rand");
   ++counters->randomDraws;
   return real();
 }

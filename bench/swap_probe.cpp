@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "bench/probe_log.h"
+#include "bench/support/next_definition.h"
 
 namespace {
 
@@ -59,17 +60,6 @@ void markOnce(const char* name, bool& done) {
   }
 }
 
-// The next definition of a symbol after this library's: the real one.
-template <typename Function>
-Function real(const char* name) {
-  void* symbol = dlsym(RTLD_NEXT, name);
-  if (symbol == nullptr) {
-    std::fprintf(stderr, "swap probe: no %s to hand on to\n", name);
-    std::abort();
-  }
-  return reinterpret_cast<Function>(symbol);
-}
-
 void writeLog() {
   if (written || outPath == nullptr) {
     return;
@@ -104,7 +94,7 @@ __attribute__((destructor)) void probeUnloaded() { writeLog(); }
 extern "C" {
 
 int glfwInit() {
-  static const auto next = real<int (*)()>("glfwInit");
+  static const auto next = nextDefinition<int (*)()>("glfwInit");
   mark(kMarkGlfwInit);
   const int result = next();
   mark(kMarkGlfwInitDone);
@@ -114,7 +104,8 @@ int glfwInit() {
 GLFWwindow* glfwCreateWindow(int width, int height, const char* title, GLFWmonitor* monitor,
                              GLFWwindow* share) {
   static const auto next =
-      real<GLFWwindow* (*)(int, int, const char*, GLFWmonitor*, GLFWwindow*)>("glfwCreateWindow");
+      nextDefinition<GLFWwindow* (*)(int, int, const char*, GLFWmonitor*, GLFWwindow*)>(
+          "glfwCreateWindow");
   mark(kMarkCreateWindow);
   GLFWwindow* window = next(width, height, title, monitor, share);
   mark(kMarkCreateWindowDone);
@@ -122,7 +113,7 @@ GLFWwindow* glfwCreateWindow(int width, int height, const char* title, GLFWmonit
 }
 
 GLenum glewInit() {
-  static const auto next = real<GLenum (*)()>("glewInit");
+  static const auto next = nextDefinition<GLenum (*)()>("glewInit");
   mark(kMarkGlewInit);
   const GLenum result = next();
   mark(kMarkGlewInitDone);
@@ -130,28 +121,29 @@ GLenum glewInit() {
 }
 
 void glEnable(GLenum capability) {
-  static const auto next = real<void (*)(GLenum)>("glEnable");
+  static const auto next = nextDefinition<void (*)(GLenum)>("glEnable");
   static bool seen = false;
   markOnce(kMarkFirstEnable, seen);
   next(capability);
 }
 
 void glClear(GLbitfield mask) {
-  static const auto next = real<void (*)(GLbitfield)>("glClear");
+  static const auto next = nextDefinition<void (*)(GLbitfield)>("glClear");
   static bool seen = false;
   markOnce(kMarkFirstClear, seen);
   next(mask);
 }
 
 void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
-  static const auto next = real<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+  static const auto next = nextDefinition<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
   ++drawsSinceSwap;
   next(mode, first, count);
 }
 
 void glfwSwapBuffers(GLFWwindow* window) {
-  static const auto next = real<void (*)(GLFWwindow*)>("glfwSwapBuffers");
-  static const auto setShouldClose = real<void (*)(GLFWwindow*, int)>("glfwSetWindowShouldClose");
+  static const auto next = nextDefinition<void (*)(GLFWwindow*)>("glfwSwapBuffers");
+  static const auto setShouldClose =
+      nextDefinition<void (*)(GLFWwindow*, int)>("glfwSetWindowShouldClose");
   if (swapCount < kMaxSwaps) {
     swaps[swapCount] = {clockNs(CLOCK_MONOTONIC), drawsSinceSwap,
                         clockNs(CLOCK_PROCESS_CPUTIME_ID)};

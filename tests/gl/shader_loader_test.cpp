@@ -100,21 +100,18 @@ TEST_F(ShaderLoader, CompileErrorsPrintTheDriversLogVerbatimAndStillGiveAProgram
   EXPECT_GT(output.size(), start.size()) << "the failed link leaves a log too";
 }
 
-TEST_F(ShaderLoader, MissingVertexFilePrintsOneLineAndGivesZero) {
+TEST_F(ShaderLoader, AVertexFileThatCannotBeOpenedPrintsOneLineAndGivesZero) {
   writeFile(fragmentPath_, shaderFile("FragmentShader.fragmentshader"));
-  std::string output;
-  EXPECT_EQ(load(output), 0u);
-  EXPECT_EQ(output, "Impossible to open " + vertexPath_ +
-                        ". Are you in the right diRectStructory ? Don't forget to read the FAQ !\n");
-}
-
-TEST_F(ShaderLoader, AVertexFileThatIsADirectoryCannotBeOpenedEither) {
-  runCommand({"mkdir", vertexPath_});
-  writeFile(fragmentPath_, shaderFile("FragmentShader.fragmentshader"));
-  std::string output;
-  EXPECT_EQ(load(output), 0u);
-  EXPECT_EQ(output, "Impossible to open " + vertexPath_ +
-                        ". Are you in the right diRectStructory ? Don't forget to read the FAQ !\n");
+  for (const bool directory : {false, true}) {  // missing, or a directory in its place
+    if (directory) {
+      runCommand({"mkdir", vertexPath_});
+    }
+    std::string output;
+    EXPECT_EQ(load(output), 0u) << directory;
+    EXPECT_EQ(output, "Impossible to open " + vertexPath_ +
+                          ". Are you in the right diRectStructory ? Don't forget to read the FAQ !\n")
+        << directory;
+  }
 }
 
 TEST_F(ShaderLoader, MissingFragmentFileIsOnlyTheDriversBusiness) {
