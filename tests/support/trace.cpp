@@ -1,6 +1,6 @@
 #include "tests/support/trace.h"
 
-#include <regex>
+#include <cstdio>
 #include <sstream>
 
 #include "tests/support/process.h"
@@ -12,26 +12,26 @@ TracedRun readTrace(const std::string& tracePath) {
        "glXSwapBuffers",
        tracePath},
       120);
-  static const std::regex bind(R"(glBindBuffer\(target = GL_ARRAY_BUFFER, buffer = (\d+)\))");
-  static const std::regex data(R"(glBufferData\(target = GL_ARRAY_BUFFER, size = 8664,)");
-  static const std::regex viewport(
-      R"(glViewport\(x = 0, y = 0, width = (\d+), height = (\d+)\))");
-
   TracedRun run;
   TracedFrame frame;
   unsigned int bound = 0;
   unsigned int positions = 0;
   std::istringstream lines(dump.out);
   std::string line;
-  std::smatch match;
   while (std::getline(lines, line)) {
-    if (std::regex_search(line, match, bind)) {
-      bound = static_cast<unsigned int>(std::stoul(match[1]));
-    } else if (run.sphere == 0 && std::regex_search(line, data)) {
+    const char* text = line.c_str();
+    unsigned int number = 0;
+    int width = 0;
+    int height = 0;
+    if (std::sscanf(text, "glBindBuffer(target = GL_ARRAY_BUFFER, buffer = %u)", &number) == 1) {
+      bound = number;
+    } else if (run.sphere == 0 &&
+               line.rfind("glBufferData(target = GL_ARRAY_BUFFER, size = 8664,", 0) == 0) {
       run.sphere = bound;
-    } else if (std::regex_search(line, match, viewport)) {
-      frame.viewportWidth = std::stoi(match[1]);
-      frame.viewportHeight = std::stoi(match[2]);
+    } else if (std::sscanf(text, "glViewport(x = 0, y = 0, width = %d, height = %d)", &width,
+                           &height) == 2) {
+      frame.viewportWidth = width;
+      frame.viewportHeight = height;
     } else if (line.rfind("glVertexAttribPointer(index = 0,", 0) == 0) {
       positions = bound;
     } else if (line.rfind("glDrawArrays(", 0) == 0) {
