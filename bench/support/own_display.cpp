@@ -3,18 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-OwnDisplay::OwnDisplay() {
-  if (std::getenv("DISPLAY") != nullptr) {
-    ready_ = true;
-    return;
-  }
-  server_ = startXvfb();
-  if (server_.display.empty()) {
+OwnDisplay::OwnDisplay() : server_(ensureDisplay()) {
+  ready_ = !server_.display.empty();
+  if (!ready_) {
     std::fprintf(stderr, "could not start Xvfb\n");
-    return;
   }
-  setenv("DISPLAY", server_.display.c_str(), 1);
-  ready_ = true;
 }
 
 OwnDisplay::~OwnDisplay() {

@@ -1,12 +1,13 @@
 # Shared by the package tests (sourced): a scratch folder and an Xvfb display
 # of their own, both removed on exit, and a run of an installed launcher.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/display.sh"
+
 scratch=$(mktemp -d)
-xvfb=
 program=
 cleanup() {
   if [[ -n "$program" ]]; then kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true; fi
-  if [[ -n "$xvfb" ]]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  stop_display
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -14,19 +15,6 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
-}
-
-# Starts Xvfb and points DISPLAY at it; Xvfb writes its number once it takes
-# clients.
-start_display() {
-  mkfifo "$scratch/displayfd"
-  exec {fd}<>"$scratch/displayfd"
-  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  local number=
-  read -r -t 60 -u "$fd" number || fail "Xvfb gave no display number"
-  exec {fd}>&-
-  export DISPLAY=":$number"
 }
 
 # run_launcher COMMAND KEY [PATH-PREFIX]: starts COMMAND from / (with

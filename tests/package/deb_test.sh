@@ -51,6 +51,6 @@ diff <(printf '%s\n' "${expected[@]}" | sort) \
 bad_dirs=$(awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root" || $6 !~ /^\.\/usr\//)' <<<"$contents")
 [[ -z "$bad_dirs" ]] || fail "unexpected folders: $bad_dirs"
 
-start_display
+start_display "$scratch" || fail "Xvfb did not start"
 run_launcher "$scratch/un packed/usr/bin/quillan" q
 echo "ok"

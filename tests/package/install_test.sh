@@ -25,7 +25,7 @@ grep -qx 'Exec=quillan' "$desktop" || fail "desktop entry does not start the lau
 grep -qx 'Icon=quillan' "$desktop" || fail "desktop entry does not name the installed icon"
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/quillan.svg" || fail "icon is not an SVG"
 
-start_display
+start_display "$scratch" || fail "Xvfb did not start"
 run_launcher "$prefix/bin/quillan" q
 
 # Moved as a whole and started through a symlink on PATH.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -57,6 +58,9 @@ Child startChild(const std::vector<std::string>& argv, const std::string& cwd,
   std::vector<char*> envPointers = pointers(envStrings);
 
   child.pid = fork();
+  if (child.pid > 0) {
+    setpgid(child.pid, child.pid);  // as the child does, so neither waits on the other
+  }
   if (child.pid == 0) {
     const int out = open(child.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(child.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -84,7 +88,7 @@ std::optional<int> waitChild(const Child& child, double timeoutSeconds) {
   int status = 0;
   while (waitpid(child.pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(child.pid, SIGKILL);
+      kill(-child.pid, SIGKILL);  // its whole group: a traced program, a script's Xvfb
       waitpid(child.pid, &status, 0);
       return std::nullopt;
     }
@@ -119,6 +123,24 @@ void writeFile(const std::string& path, const std::string& content) {
   file << content;
 }
 
+namespace {
+// Removes the folders the tests made when the test binary ends, unless
+// QUILLAN_KEEP_TEST_FILES is set (to look at them after a failure).
+struct TempDirs {
+  std::vector<std::string> made;
+  ~TempDirs() {
+    if (std::getenv("QUILLAN_KEEP_TEST_FILES") != nullptr) {
+      return;
+    }
+    for (const std::string& dir : made) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  }
+};
+TempDirs tempDirs;
+}  // namespace
+
 std::string makeTempDir() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/quillan-test-XXXXXX";
@@ -126,5 +148,6 @@ std::string makeTempDir() {
     std::perror("mkdtemp");
     std::abort();
   }
+  tempDirs.made.push_back(pattern);
   return pattern;
 }

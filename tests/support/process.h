@@ -37,5 +37,6 @@ CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSec
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 
-// A fresh directory under the system's temporary folder.
+// A fresh directory under the system's temporary folder, removed with
+// everything in it when the test binary ends.
 std::string makeTempDir();

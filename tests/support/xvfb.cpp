@@ -1,10 +1,12 @@
 #include "tests/support/xvfb.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 XvfbServer startXvfb(const std::vector<std::string>& extraArgs) {
   int pipeFds[2];
@@ -30,10 +32,12 @@ XvfbServer startXvfb(const std::vector<std::string>& extraArgs) {
     _exit(127);
   }
   close(pipeFds[1]);
-  // Xvfb writes the display number once it is ready for clients.
+  // Xvfb writes the display number once it is ready for clients; a server
+  // that hangs instead gets a minute.
   std::string number;
   char c = 0;
-  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') {
+  pollfd ready{pipeFds[0], POLLIN, 0};
+  while (poll(&ready, 1, 60000) == 1 && read(pipeFds[0], &c, 1) == 1 && c != '\n') {
     number += c;
   }
   close(pipeFds[0]);
@@ -51,4 +55,15 @@ void stopXvfb(XvfbServer& server) {
     waitpid(server.pid, nullptr, 0);
   }
   server = {};
+}
+
+XvfbServer ensureDisplay() {
+  if (const char* display = std::getenv("DISPLAY")) {
+    return {-1, display};
+  }
+  XvfbServer server = startXvfb();
+  if (!server.display.empty()) {
+    setenv("DISPLAY", server.display.c_str(), 1);
+  }
+  return server;
 }

@@ -17,3 +17,8 @@ XvfbServer startXvfb(const std::vector<std::string>& extraArgs = {});
 
 // Stops it by its process id.
 void stopXvfb(XvfbServer& server);
+
+// The display DISPLAY names, or else a new Xvfb server that DISPLAY is then
+// pointed at (its pid set, for stopXvfb). The display is empty if none
+// could be had.
+XvfbServer ensureDisplay();
