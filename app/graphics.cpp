@@ -51,10 +51,14 @@ void initGraphics() {
                                     "Shaders/FragmentShader.fragmentshader");
   mvpLocation = glGetUniformLocation(shaderProgram, "MVP");
 
+  setFixedRenderState();
+  glUseProgram(shaderProgram);  // the one program, current for the whole run
+}
+
+void setFixedRenderState() {
   glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);  // the wires' alpha makes them see-through
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glClearColor(0.2f, 0.2f, 0.2f, 0.0f);
-  glUseProgram(shaderProgram);  // the one program, current for the whole run
 }

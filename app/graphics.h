@@ -12,6 +12,10 @@ extern int mvpLocation;             // location of the "MVP" uniform in shaderPr
 // status 1 when the window library, the window or the loader fails.
 void initGraphics();
 
+// Blending by source alpha, the depth test and the clear color, on the
+// current context.
+void setFixedRenderState();
+
 // Writes the window library's description of an error to standard error,
 // exactly as given.
 void errorCallback(int error, const char* description);

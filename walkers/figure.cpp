@@ -12,8 +12,9 @@
 
 namespace {
 
-constexpr float kExtentX = 10.0f;  // the ellipsoid mesh's width (and depth)
-constexpr float kExtentY = 24.0f;  // the ellipsoid mesh's height
+// The ellipsoid mesh's full extents: 10 wide (and deep), 24 high.
+constexpr float kExtentX = 2.0f * kEllipsoidRadii.x;
+constexpr float kExtentY = 2.0f * kEllipsoidRadii.y;
 
 constexpr glm::vec3 kAxisX{1.0f, 0.0f, 0.0f};
 constexpr glm::vec3 kAxisY{0.0f, 1.0f, 0.0f};
@@ -75,11 +76,14 @@ void Walker::draw(glm::mat4 projection, glm::mat4 view, bool showSelectedHead, b
   }
 }
 
+void Walker::drawShape(unsigned int positionBuffer, unsigned int colors, const glm::mat4& mvp) {
+  drawMesh(kLineStrip, MeshSet::vertexCount, positionBuffer, colors, mvpLocation, mvp, 4);
+}
+
 void Walker::drawHead(const glm::mat4& projection) {
   const glm::mat4 model_view = topPose() * translation(0.0f, 3.0f, 0.0f);
   const glm::mat4 MVP = projection * model_view * scaling(0.5f, 0.5f, 0.5f);
-  drawMesh(kLineStrip, MeshSet::vertexCount, MeshSet::spherePositions, colorBuffer, mvpLocation,
-           MVP, 4);
+  drawShape(MeshSet::spherePositions, colorBuffer, MVP);
   pushPose(model_view);  // the head frame, parent of the rest of the figure
 }
 
@@ -89,8 +93,8 @@ void Walker::drawMarker(const glm::mat4& projection) {
   }
   const glm::mat4 model_view = topPose() * translation(0.5f * 1.0f, 1.8f, 0.0f);
   const glm::mat4 MVP = projection * model_view * scaling(0.5f, 0.5f, 0.5f);
-  drawMesh(kLineStrip, MeshSet::vertexCount, MeshSet::spherePositions, MeshSet::colorBuffers[2],
-           mvpLocation, MVP, 4);  // always red, whatever the walker's own color
+  // Always red, whatever the walker's own color.
+  drawShape(MeshSet::spherePositions, MeshSet::colorBuffers[2], MVP);
 }
 
 void Walker::drawTorso(const glm::mat4& projection) {
@@ -98,8 +102,7 @@ void Walker::drawTorso(const glm::mat4& projection) {
       topPose() * translation(0.18f * 0.25f * -kExtentX, 0.13f * 0.98f * -kExtentY,
                               0.22f * 0.25f * -kExtentX);
   const glm::mat4 MVP = projection * model_view * scaling(0.18f, 0.13f, 0.22f);
-  drawMesh(kLineStrip, MeshSet::vertexCount, MeshSet::ellipsoidPositions, colorBuffer,
-           mvpLocation, MVP, 4);
+  drawShape(MeshSet::ellipsoidPositions, colorBuffer, MVP);
 }
 
 void Walker::drawArm(const glm::mat4& projection, bool left, float arm_angel,
@@ -112,19 +115,16 @@ void Walker::drawArm(const glm::mat4& projection, bool left, float arm_angel,
   model_view = model_view * rotation(-30.0f * side.mirror, kAxisX);  // spread outward
 
   glm::mat4 mvp = projection * model_view * scaling(0.05f, 0.07f, 0.05f);  // upper arm
-  drawMesh(kLineStrip, MeshSet::vertexCount, MeshSet::ellipsoidPositions, colorBuffer,
-           mvpLocation, mvp, 4);
+  drawShape(MeshSet::ellipsoidPositions, colorBuffer, mvp);
 
   model_view = model_view * translation(0.5f * 0.05f * kExtentX, 1.1f * 0.055f * kExtentY, 0.0f) *
                rotation(forearm_angel, kAxisZ);  // the elbow
   mvp = projection * model_view * scaling(0.05f, 0.055f, 0.05f);  // forearm
-  drawMesh(kLineStrip, MeshSet::vertexCount, MeshSet::ellipsoidPositions, colorBuffer,
-           mvpLocation, mvp, 4);
+  drawShape(MeshSet::ellipsoidPositions, colorBuffer, mvp);
 
   model_view = model_view * translation(0.0f, 0.9f * 0.055f * kExtentY, 0.0f);
   mvp = projection * model_view * scaling(0.22f, 0.22f, 0.22f);  // hand
-  drawMesh(kLineStrip, MeshSet::vertexCount, MeshSet::spherePositions, colorBuffer, mvpLocation,
-           mvp, 4);
+  drawShape(MeshSet::spherePositions, colorBuffer, mvp);
 }
 
 void Walker::drawLeg(const glm::mat4& projection, bool left, float leg_angel, float calf_angel) {
@@ -133,18 +133,15 @@ void Walker::drawLeg(const glm::mat4& projection, bool left, float leg_angel, fl
       topPose() * translation(0.25f * 0.18f * kExtentX, 0.88f * 0.13f * -kExtentY, side.hipZ) *
       rotation(side.mirror * leg_angel, kAxisZ) * translation(-0.2f, 0.0f, 0.0f);
   glm::mat4 mvp = projection * model_view * scaling(0.05f, 0.08f, 0.07f);  // thigh
-  drawMesh(kLineStrip, MeshSet::vertexCount, MeshSet::ellipsoidPositions, colorBuffer,
-           mvpLocation, mvp, 4);
+  drawShape(MeshSet::ellipsoidPositions, colorBuffer, mvp);
 
   model_view = model_view * translation(0.0f, 0.98f * 0.08f * kExtentY, 0.0f) *
                rotation(calf_angel, kAxisZ);  // the knee
   mvp = projection * model_view * scaling(0.05f, 0.1f, 0.07f);  // calf
-  drawMesh(kLineStrip, MeshSet::vertexCount, MeshSet::ellipsoidPositions, colorBuffer,
-           mvpLocation, mvp, 4);
+  drawShape(MeshSet::ellipsoidPositions, colorBuffer, mvp);
 
   model_view = model_view * translation(0.2f * 0.05f * kExtentY, 0.91f * 0.1f * kExtentY, 0.0f) *
                rotation(90.0f, kAxisZ);  // the foot lies along the calf's -x
   mvp = projection * model_view * scaling(0.05f, 0.05f, 0.07f);  // foot
-  drawMesh(kLineStrip, MeshSet::vertexCount, MeshSet::ellipsoidPositions, colorBuffer,
-           mvpLocation, mvp, 4);
+  drawShape(MeshSet::ellipsoidPositions, colorBuffer, mvp);
 }

@@ -61,7 +61,7 @@ void createFirstWalker();
 void drawWalkers(WalkerRing& ring, int mode, const glm::mat4& projection, const glm::mat4& view);
 void drawWalkers(const glm::mat4& projection, const glm::mat4& view);
 
-// Counts one frame; when the interval is reached, draws the next interval
+// Counts one frame; when the interval is reached, picks the next interval
 // and inserts a new random walker.
 void spawnStep(WalkerRing& ring, int& frames, int& interval);
 void spawnStep();

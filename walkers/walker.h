@@ -13,8 +13,8 @@ class Walker {
  public:
   Walker(int mvpLocation, float heading, float speed, unsigned int colorIndex);
 
-  // Advances phase by one step (wrapping back to one step past 2π) and
-  // returns sign · sin(phase + offset) scaled into [min, max].
+  // Advances phase by one step (once past 2π it starts again at one step)
+  // and returns sign · sin(phase + offset) scaled into [min, max].
   float oscillate(float min, float max, float& phase, int sign, float offset);
   void armAngles(float& arm_angel, float& left_forearm_angel, float& right_forearm_angel);
   void legAngles(float& leg_angel, float& left_calf_angel, float& right_calf_angel);
@@ -46,6 +46,9 @@ class Walker {
   void drawLeg(const glm::mat4& projection, bool left, float leg_angel, float calf_angel);
 
  private:
+  // One shape of the figure: a line strip of the mesh at positionBuffer.
+  void drawShape(unsigned int positionBuffer, unsigned int colors, const glm::mat4& mvp);
+
   float phaseStep;  // radians a step
   float armSwingMin = 120.0f;      // degrees
   float armSwingMax = 240.0f;      // degrees
