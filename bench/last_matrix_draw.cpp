@@ -18,4 +18,3 @@ void drawMesh(unsigned int /*mode*/, int /*vertexCount*/, unsigned int /*positio
   last = mvp;
 }
 
-void bindAttribute(unsigned int /*index*/, unsigned int /*buffer*/, int /*components*/) {}

@@ -197,7 +197,9 @@ ProgramRun runProgram(int swaps) {
     run.error = "no probe file";
   }
   unlink(path);
-  if (run.error.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+  if (run.error.empty() && WIFSIGNALED(status)) {
+    run.error = "the program ended on signal " + std::to_string(WTERMSIG(status));
+  } else if (run.error.empty() && WEXITSTATUS(status) != 0) {
     run.error = "the program ended with status " + std::to_string(WEXITSTATUS(status));
   }
   if (run.error.empty() && static_cast<int>(run.swaps.size()) != swaps) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/display.h"
+#include "tests/support/loader_lines.h"
 #include "tests/support/process.h"
 #include "tests/support/trace.h"
 #include "tests/support/x11.h"
@@ -17,10 +18,7 @@ namespace {
 
 const std::string kBinary = QUILLAN_BINARY;
 const std::string kSourceDir = QUILLAN_SOURCE_DIR;
-const std::string kLoaderLines =
-    "Compiling shader : Shaders/VertexShader.vertexshader\n"
-    "Compiling shader : Shaders/FragmentShader.fragmentshader\n"
-    "Linking program\n";
+const std::string kLoaderLines = normalLoaderLines();
 
 struct ProgramRun {
   Child child;
@@ -90,17 +88,6 @@ TEST(Program, WithoutGlxItEndsWithStatusOne) {
   stopXvfb(noGlx);
   EXPECT_EQ(readFile(child.errPath), "GLX: GLX extension not found");
   EXPECT_EQ(readFile(child.outPath), "");
-}
-
-TEST(Program, AMissingVertexShaderIsReportedAndTheWindowStillRuns) {
-  const std::string folder = makeTempDir();
-  runCommand({"mkdir", folder + "/Shaders"});
-  runCommand({"cp", kSourceDir + "/Shaders/FragmentShader.fragmentshader", folder + "/Shaders/"});
-  const ProgramRun run = startProgram(folder, {}, {});
-  expectEndsWith(run, "q");
-  EXPECT_EQ(readFile(run.child.outPath),
-            "Impossible to open Shaders/VertexShader.vertexshader. Are you in the right "
-            "diRectStructory ? Don't forget to read the FAQ !\n");
 }
 
 // The keys, seen from outside: a traced run shows the camera mode and the

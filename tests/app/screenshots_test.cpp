@@ -7,8 +7,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/process.h"
@@ -47,8 +50,7 @@ Picture load(const std::string& png) {
   return picture;
 }
 
-const Rgb kBackground{51, 51, 51};  // the clear color, 0.2 gray
-
+// The clear color, 0.2 gray.
 bool isBackground(Rgb p) { return p.r == 51 && p.g == 51 && p.b == 51; }
 
 // The walker colors; a wire over the gray, or stacked over wires of its own

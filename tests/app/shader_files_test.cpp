@@ -8,14 +8,14 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/loader_lines.h"
 #include "tests/support/process.h"
 #include "tests/support/x11.h"
 
 namespace {
 
-const std::string kVertexLine = "Compiling shader : Shaders/VertexShader.vertexshader\n";
-const std::string kFragmentLine = "Compiling shader : Shaders/FragmentShader.fragmentshader\n";
-const std::string kLinkLine = "Linking program\n";
+const std::string kVertexLine = compilingLine(kVertexShaderFile);
+const std::string kFragmentLine = compilingLine(kFragmentShaderFile);
 
 const std::string kVertex =
     "#version 330 core\n"
@@ -60,7 +60,9 @@ struct Expected {
   bool cannotOpen = false;
 };
 
+// Contents that stand for something else than a file's text.
 const char kDirectory[] = "\x01 a directory";
+const char kMissing[] = "\x01 no file at all";
 
 struct ShaderCase {
   const char* name;
@@ -79,6 +81,7 @@ const ShaderCase kCases[] = {
     {"crlf_line_ends", withCrlf(kVertex), withCrlf(kFragment), {false, false, false}},
     {"very_large_file", kVertex + std::string(40u << 20, ' ') + "\n// end\n", kFragment,
      {false, false, false}},
+    {"no_vertex_file", kMissing, kFragment, {false, false, false, true}},
     {"vertex_file_is_a_directory", kDirectory, kFragment, {false, false, false, true}},
     {"fragment_file_is_a_directory", kVertex, kDirectory, {false, true, true}},
     {"no_mvp_uniform",
@@ -96,6 +99,9 @@ const ShaderCase kCases[] = {
 class ShaderFiles : public ::testing::TestWithParam<ShaderCase> {};
 
 void place(const std::string& path, const std::string& content) {
+  if (content == kMissing) {
+    return;
+  }
   if (content == kDirectory) {
     runCommand({"mkdir", "-p", path});
   } else {
@@ -122,21 +128,20 @@ TEST_P(ShaderFiles, AreReportedAndTheWindowRunsUntilQ) {
 
   const std::string out = readFile(child.outPath);
   if (c.expected.cannotOpen) {
-    EXPECT_EQ(out, "Impossible to open Shaders/VertexShader.vertexshader. Are you in the right "
-                   "diRectStructory ? Don't forget to read the FAQ !\n");
+    EXPECT_EQ(out, cannotOpenLine(kVertexShaderFile));
     return;
   }
   // The three progress lines in order, each log after its own line and
   // followed by a line feed of its own.
   const size_t fragment = out.find(kFragmentLine);
-  const size_t link = out.find(kLinkLine, fragment);
+  const size_t link = out.find(kLinkingLine, fragment);
   ASSERT_EQ(out.rfind(kVertexLine, 0), 0u) << out;
   ASSERT_NE(fragment, std::string::npos) << out;
   ASSERT_NE(link, std::string::npos) << out;
   const std::string vertexLog = out.substr(kVertexLine.size(), fragment - kVertexLine.size());
   const std::string fragmentLog =
       out.substr(fragment + kFragmentLine.size(), link - fragment - kFragmentLine.size());
-  const std::string linkLog = out.substr(link + kLinkLine.size());
+  const std::string linkLog = out.substr(link + kLinkingLine.size());
   EXPECT_EQ(!vertexLog.empty(), c.expected.vertexLog) << out;
   EXPECT_EQ(!fragmentLog.empty(), c.expected.fragmentLog) << out;
   EXPECT_EQ(!linkLog.empty(), c.expected.linkLog) << out;

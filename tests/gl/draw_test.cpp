@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include "app/graphics.h"
 #include "render/draw.h"
 #include "render/mesh.h"
 #include "tests/support/gl_context.h"
@@ -29,17 +30,13 @@ class Draw : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(testWindow(), nullptr);
-    createMeshSet();
+    rebuildMeshSet();
     program_ = testProgram();
     ASSERT_NE(program_, 0u);
     glUseProgram(program_);
     mvpLocation_ = glGetUniformLocation(program_, "MVP");
     glViewport(0, 0, kWidth, kHeight);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glClearColor(0.2f, 0.2f, 0.2f, 0.0f);
+    setFixedRenderState();  // as the program sets it
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
 

@@ -1,5 +1,7 @@
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,13 +39,9 @@ class MeshBuffers : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(testWindow(), nullptr);
-    MeshSet::vertexCount = 0;
-    MeshSet::spherePositions = MeshSet::ellipsoidPositions = 0;
-    for (unsigned int& buffer : MeshSet::colorBuffers) {
-      buffer = 0;
-    }
+    forgetMeshSet();
   }
-  void TearDown() override { deleteMeshSet(); }
+  void TearDown() override { forgetMeshSet(); }
 };
 
 TEST_F(MeshBuffers, HoldTheStripsAndColorsAsComputed) {

@@ -10,6 +10,7 @@
 
 #include "render/shader.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/loader_lines.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -50,8 +51,6 @@ class ShaderLoader : public ::testing::Test {
     return program;
   }
 
-  std::string compiling(const std::string& path) { return "Compiling shader : " + path + "\n"; }
-
   std::string folder_, vertexPath_, fragmentPath_;
 };
 
@@ -60,7 +59,7 @@ TEST_F(ShaderLoader, GoodFilesGiveThreeLinesAndALinkedProgram) {
   writeFile(fragmentPath_, shaderFile("FragmentShader.fragmentshader"));
   std::string output;
   const unsigned int program = load(output);
-  EXPECT_EQ(output, compiling(vertexPath_) + compiling(fragmentPath_) + "Linking program\n");
+  EXPECT_EQ(output, compilingLine(vertexPath_) + compilingLine(fragmentPath_) + kLinkingLine);
   ASSERT_NE(program, 0u);
   GLint linked = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -94,8 +93,8 @@ TEST_F(ShaderLoader, CompileErrorsPrintTheDriversLogVerbatimAndStillGiveAProgram
   std::string output;
   const unsigned int program = load(output);
   EXPECT_NE(program, 0u);
-  const std::string start = compiling(vertexPath_) + log + "\n" + compiling(fragmentPath_) +
-                            "Linking program\n";
+  const std::string start = compilingLine(vertexPath_) + log + "\n" + compilingLine(fragmentPath_) +
+                            kLinkingLine;
   EXPECT_EQ(output.substr(0, start.size()), start);
   EXPECT_GT(output.size(), start.size()) << "the failed link leaves a log too";
 }
@@ -108,9 +107,7 @@ TEST_F(ShaderLoader, AVertexFileThatCannotBeOpenedPrintsOneLineAndGivesZero) {
     }
     std::string output;
     EXPECT_EQ(load(output), 0u) << directory;
-    EXPECT_EQ(output, "Impossible to open " + vertexPath_ +
-                          ". Are you in the right diRectStructory ? Don't forget to read the FAQ !\n")
-        << directory;
+    EXPECT_EQ(output, cannotOpenLine(vertexPath_)) << directory;
   }
 }
 
@@ -119,11 +116,11 @@ TEST_F(ShaderLoader, MissingFragmentFileIsOnlyTheDriversBusiness) {
   std::string output;
   EXPECT_NE(load(output), 0u);
   EXPECT_EQ(output.find("Impossible"), std::string::npos);
-  const size_t vertex = output.find(compiling(vertexPath_));
-  const size_t fragment = output.find(compiling(fragmentPath_));
-  const size_t linking = output.find("Linking program\n");
+  const size_t vertex = output.find(compilingLine(vertexPath_));
+  const size_t fragment = output.find(compilingLine(fragmentPath_));
+  const size_t linking = output.find(kLinkingLine);
   EXPECT_EQ(vertex, 0u);
-  EXPECT_EQ(fragment, compiling(vertexPath_).size()) << "the vertex shader compiled cleanly";
+  EXPECT_EQ(fragment, compilingLine(vertexPath_).size()) << "the vertex shader compiled cleanly";
   ASSERT_NE(linking, std::string::npos);
   EXPECT_GT(linking, fragment);
 }

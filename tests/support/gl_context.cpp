@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/mesh.h"
 #include "render/shader.h"
 #include "tests/support/display.h"
 
@@ -35,6 +36,20 @@ class GlContextEnvironment : public ::testing::Environment {
 }  // namespace
 
 GLFWwindow* testWindow() { return sharedWindow; }
+
+void forgetMeshSet() {
+  deleteMeshSet();
+  MeshSet::vertexCount = 0;
+  MeshSet::spherePositions = MeshSet::ellipsoidPositions = 0;
+  for (unsigned int& buffer : MeshSet::colorBuffers) {
+    buffer = 0;
+  }
+}
+
+void rebuildMeshSet() {
+  forgetMeshSet();
+  createMeshSet();
+}
 
 unsigned int testProgram() {
   static const unsigned int program =

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/controls.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -29,14 +30,9 @@ glm::vec3 fromWalker(const WalkerState& w, float ahead, float up, float right) {
   return origin + ahead * forward + glm::vec3(0.0f, up, 0.0f) + right * rightSide;
 }
 
-::testing::AssertionResult near(glm::vec3 actual, glm::vec3 expected) {
-  const float tolerance = 1e-4f * (1.0f + glm::length(expected));
-  if (glm::length(actual - expected) <= tolerance) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z
-                                       << ") is not (" << expected.x << ", " << expected.y
-                                       << ", " << expected.z << ")";
+// Near enough, relative to the size of the expected point.
+::testing::AssertionResult close(glm::vec3 actual, glm::vec3 expected) {
+  return near(actual, expected, 1e-4f * (1.0f + glm::length(expected)));
 }
 
 const WalkerState kWalkers[] = {
@@ -49,17 +45,17 @@ TEST(Camera, EachModeSitsWhereItsOffsetsFromTheWalkerSay) {
     SCOPED_TRACE(::testing::Message() << "heading " << w.heading << " distance " << w.distance
                                       << " bob " << w.bob);
     CameraPose p = cameraPose(kFirstPerson, w.heading, w.distance, w.bob, cursor);
-    EXPECT_TRUE(near(p.eye, fromWalker(w, 0.4f, 1.5f, 0.5f)));
-    EXPECT_TRUE(near(p.center, fromWalker(w, 10.5f, -0.3f, 0.5f)));
+    EXPECT_TRUE(close(p.eye, fromWalker(w, 0.4f, 1.5f, 0.5f)));
+    EXPECT_TRUE(close(p.center, fromWalker(w, 10.5f, -0.3f, 0.5f)));
 
     p = cameraPose(kFreeLook, w.heading, w.distance, w.bob, cursor);
-    EXPECT_TRUE(near(p.eye, fromWalker(w, 0.4f, 1.5f, 0.5f)));
-    EXPECT_TRUE(near(p.center, fromWalker(w, 10.5f, 5.0f, 5.0f)));
+    EXPECT_TRUE(close(p.eye, fromWalker(w, 0.4f, 1.5f, 0.5f)));
+    EXPECT_TRUE(close(p.center, fromWalker(w, 10.5f, 5.0f, 5.0f)));
 
     // The chase heights are absolute: the chase view does not bob.
     p = cameraPose(kChase, w.heading, w.distance, w.bob, cursor);
-    EXPECT_TRUE(near(p.eye, fromWalker(w, -6.5f, 5.5f - w.bob, 0.5f)));
-    EXPECT_TRUE(near(p.center, fromWalker(w, 10.5f, -5.3f - w.bob, 0.5f)));
+    EXPECT_TRUE(close(p.eye, fromWalker(w, -6.5f, 5.5f - w.bob, 0.5f)));
+    EXPECT_TRUE(close(p.center, fromWalker(w, 10.5f, -5.3f - w.bob, 0.5f)));
   }
 }
 
@@ -79,7 +75,7 @@ TEST(Camera, CentredCursorLooksAShadeAboveAndLeftOfFirstPerson) {
     const CameraPose first = cameraPose(kFirstPerson, w.heading, w.distance, w.bob, kCentred);
     const CameraPose free = cameraPose(kFreeLook, w.heading, w.distance, w.bob, kCentred);
     EXPECT_EQ(free.eye, first.eye);
-    EXPECT_TRUE(near(free.center - first.center, fromWalker({w.heading, 0, 0}, 0, 0.3f, -0.5f)));
+    EXPECT_TRUE(close(free.center - first.center, fromWalker({w.heading, 0, 0}, 0, 0.3f, -0.5f)));
   }
 }
 
@@ -97,7 +93,7 @@ TEST(Camera, TwentyPixelsMoveTheFreeLookTargetOneUnit) {
   };
   for (const auto& c : cases) {
     const CameraPose p = cameraPose(kFreeLook, w.heading, w.distance, w.bob, c.cursor);
-    EXPECT_TRUE(near(p.center - centred, fromWalker({w.heading, 0, 0}, 0, c.up, c.right)))
+    EXPECT_TRUE(close(p.center - centred, fromWalker({w.heading, 0, 0}, 0, c.up, c.right)))
         << c.cursor.x << ", " << c.cursor.y;
     // The target always lies ahead of the eye, so the view never turns vertical.
     EXPECT_TRUE(std::isfinite(viewMatrix(p)[0][0]));

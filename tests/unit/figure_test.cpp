@@ -7,18 +7,18 @@
 #include "render/draw.h"
 #include "render/mesh.h"
 #include "tests/support/draw_recorder.h"
+#include "tests/support/fake_walkers.h"
+#include "tests/support/near.h"
 #include "walkers/walker.h"
 
 namespace {
 
-constexpr unsigned int kSphere = 101;
-constexpr unsigned int kEllipsoid = 102;
 constexpr int kMvpLocation = 9;
 const glm::mat4 kIdentity(1.0f);
 
 // The centre of each mesh in its own model space.
 glm::vec3 meshCentre(unsigned int positions) {
-  return positions == kSphere ? kSphereRadii : kEllipsoidRadii;
+  return positions == kFakeSphere ? kSphereRadii : kEllipsoidRadii;
 }
 
 // Where a drawn shape's centre lands, with projection and view the identity.
@@ -31,24 +31,10 @@ glm::vec3 lengthAxisOf(const DrawCall& call) {
   return glm::normalize(glm::vec3(call.mvp[1]));
 }
 
-::testing::AssertionResult near(glm::vec3 actual, glm::vec3 expected, float tolerance = 1e-4f) {
-  if (glm::all(glm::lessThanEqual(glm::abs(actual - expected), glm::vec3(tolerance)))) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z
-                                       << ") is not (" << expected.x << ", " << expected.y
-                                       << ", " << expected.z << ")";
-}
-
 class Figure : public ::testing::Test {
  protected:
   void SetUp() override {
-    MeshSet::vertexCount = kStripVertices;
-    MeshSet::spherePositions = kSphere;
-    MeshSet::ellipsoidPositions = kEllipsoid;
-    for (unsigned int i = 0; i < 4; ++i) {
-      MeshSet::colorBuffers[i] = 200 + i;
-    }
+    useFakeMeshSet();
     recordedDraws().clear();
   }
 
@@ -89,7 +75,7 @@ TEST_F(Figure, ShapesInTheirOrderWithTheirMeshesAndColors) {
   const std::vector<DrawCall> draws = drawOnce(walker, true, true);
   ASSERT_EQ(draws.size(), 15u);
   // head, marker, torso, then each limb from its root outward.
-  const unsigned int S = kSphere, E = kEllipsoid;
+  const unsigned int S = kFakeSphere, E = kFakeEllipsoid;
   const std::vector<unsigned int> meshes = {S, S, E, E, E, S, E, E, S, E, E, E, E, E, E};
   for (size_t i = 0; i < draws.size(); ++i) {
     EXPECT_EQ(draws[i].positionBuffer, meshes[i]) << "shape " << i;

@@ -15,6 +15,7 @@
 #include "render/draw.h"
 #include "render/mesh.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/fake_walkers.h"
 #include "walkers/ring.h"
 #include "walkers/walker.h"
 
@@ -37,12 +38,7 @@ constexpr int kFrames = 250;  // in each camera mode
 class FrameAllocations : public ::testing::Test {
  protected:
   void SetUp() override {
-    MeshSet::vertexCount = kStripVertices;
-    MeshSet::spherePositions = 1;
-    MeshSet::ellipsoidPositions = 2;
-    for (unsigned int i = 0; i < 4; ++i) {
-      MeshSet::colorBuffers[i] = 3 + i;
-    }
+    useFakeMeshSet();
     std::srand(7);
     for (int slot = 0; slot < kWalkerSlots; ++slot) {
       Walker* walker = makeRandomWalker();

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/controls.h"
-#include "render/mesh.h"
+#include "tests/support/fake_walkers.h"
 #include "walkers/ring.h"
 #include "walkers/walker.h"
 
@@ -67,18 +67,10 @@ const KeyCase kCases[] = {
   return ::testing::AssertionSuccess();
 }
 
-void fill(WalkerRing& ring, int walkers, int selected) {
-  for (int slot = 0; slot < walkers; ++slot) {
-    Walker* walker = new Walker(0, 90.0f, 0.05f, 0);
-    walker->setSelected(slot == selected);
-    ring.insert(walker);
-  }
-}
-
 TEST(Keys, EachKeyDoesItsOneThing) {
   for (const KeyCase& c : kCases) {
     WalkerRing ring(notSelected);
-    fill(ring, c.walkers, c.selectedBefore);
+    fillRing(ring, c.walkers, c.selectedBefore);
     int mode = c.modeBefore;
     int selected = c.selectedBefore;
     bool quits = false;
@@ -94,7 +86,7 @@ TEST(Keys, EachKeyDoesItsOneThing) {
 
 TEST(Keys, AWalkerSpawnedAfterTheSelectedOneIsNextForC) {
   WalkerRing ring(notSelected);
-  fill(ring, 3, 2);
+  fillRing(ring, 3, 2);
   int mode = 0;
   int selected = 2;
   Walker* spawned = new Walker(0, 90.0f, 0.05f, 1);

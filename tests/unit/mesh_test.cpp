@@ -4,22 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/near.h"
+
 namespace {
 
 // a and b are the same float or neighbours.
 bool withinOneUlp(float a, float b) {
   return a == b || std::nextafter(a, b) == b;
-}
-
-::testing::AssertionResult nearPoint(glm::vec3 actual, glm::vec3 expected, float tolerance) {
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(actual[i] - expected[i]) > tolerance) {
-      return ::testing::AssertionFailure()
-             << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not ("
-             << expected.x << ", " << expected.y << ", " << expected.z << ")";
-    }
-  }
-  return ::testing::AssertionSuccess();
 }
 
 struct Shape {
@@ -67,14 +58,14 @@ TEST(Mesh, StripsFollowTheirZigzagsExactly) {
       }
     }
     // Halfway down the first zigzag: the -z pole.
-    EXPECT_TRUE(nearPoint(mesh.positions[18], {r.x, r.y, 0.0f}, tolerance));
-    EXPECT_TRUE(nearPoint(mesh.positions[19], {r.x, r.y, 0.0f}, tolerance));
+    EXPECT_TRUE(near(mesh.positions[18], {r.x, r.y, 0.0f}, tolerance));
+    EXPECT_TRUE(near(mesh.positions[19], {r.x, r.y, 0.0f}, tolerance));
     // Each zigzag ends at the +z pole, where the next one starts.
     const glm::vec3 pole(r.x, r.y, 2.0f * r.z);
     for (int zigzag = 0; zigzag < 19; ++zigzag) {
-      EXPECT_TRUE(nearPoint(mesh.positions[38 * zigzag + 37], pole, tolerance)) << zigzag;
+      EXPECT_TRUE(near(mesh.positions[38 * zigzag + 37], pole, tolerance)) << zigzag;
       if (zigzag < 18) {
-        EXPECT_TRUE(nearPoint(mesh.positions[38 * zigzag + 38], pole, tolerance)) << zigzag;
+        EXPECT_TRUE(near(mesh.positions[38 * zigzag + 38], pole, tolerance)) << zigzag;
       }
     }
     // Inside the box from the origin to twice the radii.

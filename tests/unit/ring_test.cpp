@@ -9,24 +9,14 @@
 #include "render/mesh.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/draw_recorder.h"
+#include "tests/support/fake_walkers.h"
 #include "walkers/walker.h"
 
 namespace {
 
 bool refuseAll(const Walker*) { return false; }
 
-Walker* newWalker(bool selected = false) {
-  Walker* walker = new Walker(0, 90.0f, 0.05f, 0);
-  walker->setSelected(selected);
-  return walker;
-}
-
-// Slots 0 to count - 1 filled, the one at `selected` selected.
-void fill(WalkerRing& ring, int count, int selected = -1) {
-  for (int slot = 0; slot < count; ++slot) {
-    ring.insert(newWalker(slot == selected));
-  }
-}
+Walker* newWalker() { return new Walker(0, 90.0f, 0.05f, 0); }
 
 int occupiedSlots(const WalkerRing& ring) {
   int n = 0;
@@ -38,12 +28,7 @@ int occupiedSlots(const WalkerRing& ring) {
 
 class Ring : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (unsigned int i = 0; i < 4; ++i) {
-      MeshSet::colorBuffers[i] = 200 + i;
-    }
-    MeshSet::vertexCount = kStripVertices;
-  }
+  void SetUp() override { useFakeMeshSet(); }
 };
 
 TEST_F(Ring, FirstWalkerGoesToSlotZeroSelected) {
@@ -64,7 +49,8 @@ TEST_F(Ring, InsertionsFillTheSlotsInOrder) {
   EXPECT_EQ(ring.getCursor(), -1);
   EXPECT_EQ(occupiedSlots(ring), 0);
   for (int slot = 0; slot < kWalkerSlots; ++slot) {
-    Walker* walker = newWalker(slot == 0);
+    Walker* walker = newWalker();
+    walker->setSelected(slot == 0);
     ring.insert(walker);
     EXPECT_EQ(ring.getCursor(), slot);
     EXPECT_EQ(ring.get(slot), walker);
@@ -74,7 +60,7 @@ TEST_F(Ring, InsertionsFillTheSlotsInOrder) {
 
 TEST_F(Ring, FullRingSkipsOnlyTheSelectedWalker) {
   WalkerRing ring(notSelected);
-  fill(ring, 30, 0);
+  fillRing(ring, 30, 0);
   Walker* selected = ring.get(0);
   Walker* next = newWalker();
   ring.insert(next);  // the cursor was on 29: slot 0 is refused, slot 1 taken
@@ -100,7 +86,7 @@ TEST_F(Ring, EveryWalkerIsDeletedOnceAndAnUnplaceableOneIsReleased) {
   startCountingAllocations();
   {
     WalkerRing ring(notSelected);
-    fill(ring, 30, 4);
+    fillRing(ring, 30, 4);
     for (int i = 0; i < 100; ++i) {
       ring.insert(newWalker());  // each replaces one
     }
@@ -112,7 +98,7 @@ TEST_F(Ring, EveryWalkerIsDeletedOnceAndAnUnplaceableOneIsReleased) {
   startCountingAllocations();
   {
     WalkerRing ring(refuseAll);
-    fill(ring, 30);
+    fillRing(ring, 30);
     ring.insert(newWalker());  // refused everywhere: released, not kept
     EXPECT_EQ(ring.getCursor(), 0);  // a full turn, back where the scan began
     EXPECT_EQ(occupiedSlots(ring), 30);
@@ -123,7 +109,7 @@ TEST_F(Ring, EveryWalkerIsDeletedOnceAndAnUnplaceableOneIsReleased) {
 
 TEST_F(Ring, DrawWalkersShowsTheSelectedHeadAndMarkerByCameraMode) {
   WalkerRing ring(notSelected);
-  fill(ring, 3, 1);
+  fillRing(ring, 3, 1);
   // Two unselected walkers draw 14 shapes each; the selected one 13, 14 or 15.
   const size_t expected[] = {14 + 13 + 14, 14 + 13 + 14, 14 + 14 + 14, 14 + 15 + 14};
   for (int mode = 0; mode < 4; ++mode) {
@@ -136,7 +122,7 @@ TEST_F(Ring, DrawWalkersShowsTheSelectedHeadAndMarkerByCameraMode) {
 
 TEST_F(Ring, SpawnsInFrame100ThenAtEachNewInterval) {
   WalkerRing ring(notSelected);
-  fill(ring, 1, 0);
+  fillRing(ring, 1, 0);
   int frames = 0;
   int interval = kFirstSpawnInterval;
   for (int frame = 1; frame <= 99; ++frame) {
@@ -171,7 +157,7 @@ TEST_F(Ring, RandomNumbersAreDrawnInTheirOrder) {
   }
   std::srand(2026);
   WalkerRing ring(notSelected);
-  fill(ring, 1, 0);
+  fillRing(ring, 1, 0);
   int frames = 99;
   int interval = 100;
   spawnStep(ring, frames, interval);

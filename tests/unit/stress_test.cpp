@@ -8,6 +8,7 @@
 #include "app/keyboard.h"
 #include "render/mesh.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/fake_walkers.h"
 #include "walkers/ring.h"
 #include "walkers/walker.h"
 
@@ -37,7 +38,7 @@ TEST(Stress, MillionsOfGaitStepsStayWithinTheirLimits) {
 }
 
 TEST(Stress, ThousandsOfSpawnsNeverReplaceTheSelectedWalker) {
-  MeshSet::colorBuffers[0] = 200;
+  useFakeMeshSet();
   std::srand(99);
   startCountingAllocations();
   {
