@@ -11,6 +11,7 @@
 
 #include "bench/last_matrix_draw.h"
 #include "bench/support/scene.h"
+#include "bench/support/stats.h"
 #include "bench/support/table.h"
 #include "render/camera.h"
 #include "render/mesh.h"
@@ -51,12 +52,11 @@ void BM_FullRingFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(lastDrawnMatrix());
     frames.push_back(microsecondsSince(start));
   }
-  std::sort(frames.begin(), frames.end());
-  const double perFrame = frames[frames.size() / 2];
+  const double perFrame = median(frames);
   const int shapes = shapesPerFrame(kWalkerSlots, kBenchCameraMode);
   state.SetLabel("own work, full-ring frame (30 walkers), no GL [≤ 50 µs]");
   setFigure(state, "per frame (median), µs", perFrame);
-  setFigure(state, "per frame (fastest), µs", frames.front());
+  setFigure(state, "per frame (fastest), µs", percentile(frames, 0.0));
   setFigure(state, "per walker (median), µs", perFrame / kWalkerSlots);
   setFigure(state, "per shape (median), ns", perFrame * 1000.0 / shapes);
   setFigure(state, "shapes a frame", shapes);

@@ -30,6 +30,7 @@
 #include "app/graphics.h"
 #include "bench/support/own_display.h"
 #include "bench/support/scene.h"
+#include "bench/support/stats.h"
 #include "bench/support/table.h"
 #include "render/camera.h"
 #include "render/draw.h"
@@ -51,18 +52,6 @@ double processCpuMs() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
-
-// The q-quantile (0 to 1) by nearest rank; 0.5 is the median.
-double quantile(std::vector<double> values, double q) {
-  if (values.empty()) {
-    return 0.0;
-  }
-  std::sort(values.begin(), values.end());
-  const size_t rank = static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(rank, values.size() - 1)];
-}
-
-double median(const std::vector<double>& values) { return quantile(values, 0.5); }
 
 // What one measured stretch took: wall time, and CPU time of every thread.
 struct Cost {
@@ -265,8 +254,8 @@ void BM_FullRingVersusFloor(benchmark::State& state) {
   setFigure(state, "drawWalkers + glFinish, ms", median(program));
   setFigure(state, "floor + glFinish, ms", floorMs);
   setFigure(state, "ratio (median of pairs), x", median(ratios));
-  setFigure(state, "ratio, 1st quartile of pairs, x", quantile(ratios, 0.25));
-  setFigure(state, "ratio, 3rd quartile of pairs, x", quantile(ratios, 0.75));
+  setFigure(state, "ratio, 1st quartile of pairs, x", percentile(ratios, 25.0));
+  setFigure(state, "ratio, 3rd quartile of pairs, x", percentile(ratios, 75.0));
   setFigure(state, "ratio of CPU, all threads, x", median(cpuRatios));
   setFigure(state, "strips a frame", static_cast<double>(records.size()));
   setFigure(state, "floor per strip, µs", floorMs * 1000.0 / static_cast<double>(records.size()));

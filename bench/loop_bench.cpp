@@ -35,6 +35,7 @@
 
 #include "bench/probe_log.h"
 #include "bench/support/own_display.h"
+#include "bench/support/stats.h"
 #include "bench/support/table.h"
 #include "walkers/ring.h"
 
@@ -54,27 +55,6 @@ long long monotonicNs() {
 
 double toMs(long long ns) { return static_cast<double>(ns) / 1e6; }
 double timevalNs(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e9 + t.tv_usec * 1e3; }
-
-// The p-th percentile by nearest rank.
-double percentile(std::vector<double> values, double p) {
-  if (values.empty()) {
-    return NAN;
-  }
-  std::sort(values.begin(), values.end());
-  const double rank = std::ceil(p / 100.0 * static_cast<double>(values.size()));
-  const size_t index = static_cast<size_t>(std::max(1.0, rank)) - 1;
-  return values[std::min(index, values.size() - 1)];
-}
-
-double median(const std::vector<double>& values) {
-  if (values.empty()) {
-    return NAN;
-  }
-  std::vector<double> sorted = values;
-  std::sort(sorted.begin(), sorted.end());
-  const size_t n = sorted.size();
-  return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
-}
 
 struct Swap {
   long long time;  // ns, CLOCK_MONOTONIC
