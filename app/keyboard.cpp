@@ -3,7 +3,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "app/controls.h"
+#include "app/scene.h"
 #include "walkers/ring.h"
 #include "walkers/walker.h"
 

@@ -10,9 +10,10 @@
 
 #include "app/graphics.h"
 #include "app/pacing.h"
+#include "app/scene.h"
+#include "app/sleep.h"
 #include "render/camera.h"
 #include "render/mesh.h"
-#include "walkers/ring.h"
 
 int main() {
   std::srand(static_cast<unsigned int>(std::time(nullptr)));

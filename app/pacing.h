@@ -13,6 +13,3 @@ std::optional<int> frameSleepMs(double frameStart, double now);
 
 // Reads the clock once and sleeps as frameSleepMs says.
 void paceFrame(double frameStart, double (*clock)(), void (*sleep)(int ms));
-
-// Sleeps for ms milliseconds; a request of 0 still yields to the system.
-void sleepMs(int ms);

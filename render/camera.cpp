@@ -1,16 +1,6 @@
 #include "render/camera.h"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-
-#include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
-
-#include "app/controls.h"
-#include "app/graphics.h"
-#include "walkers/ring.h"
-#include "walkers/walker.h"
 
 namespace {
 constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
@@ -51,17 +41,3 @@ CameraPose cameraPose(int mode, float heading, float distance, float bob, glm::i
 }
 
 glm::mat4 viewMatrix(const CameraPose& pose) { return glm::lookAt(pose.eye, pose.center, kUp); }
-
-glm::mat4 computeView() {
-  const Walker* walker = walkerRing.get(selectedSlot);
-  double cursorX = 0.0;
-  double cursorY = 0.0;
-  glfwGetCursorPos(window, &cursorX, &cursorY);
-  if (walker == nullptr) {
-    return glm::mat4(1.0f);  // cannot happen while slot 0 is filled at start-up
-  }
-  const glm::ivec2 point(static_cast<int>(std::floor(cursorX)),
-                         static_cast<int>(std::floor(cursorY)));
-  return viewMatrix(cameraPose(cameraMode, walker->getHeading(), walker->getDistance(),
-                               walker->getBob(), point));
-}

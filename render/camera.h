@@ -4,6 +4,15 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+// The four cameras, in the order the V key cycles them.
+enum class CameraMode : int {
+  FirstPerson = 0,  // in the selected walker's head, looking ahead
+  FreeLook = 1,     // the same eye, the look target steered by the cursor
+  Chase = 2,        // behind and above the selected walker
+  Overview = 3,     // a fixed high view over the field
+};
+constexpr int kCameraModes = 4;
+
 // The projection every frame is drawn with: 80 degrees vertical field of
 // view, aspect 4/3, near 0.1, far 1000. Built once; a resized window
 // stretches the picture.
@@ -28,7 +37,3 @@ CameraPose cameraPose(int mode, float heading, float distance, float bob, glm::i
 
 // The view matrix of that pose, up being +Y.
 glm::mat4 viewMatrix(const CameraPose& pose);
-
-// The view for this frame: the camera mode, the selected walker and the
-// cursor, as the program holds them now.
-glm::mat4 computeView();

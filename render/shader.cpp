@@ -1,4 +1,5 @@
 #include "render/shader.h"
+#include "render/shader_dialect.h"
 
 #include <GL/glew.h>
 
@@ -38,7 +39,7 @@ template <typename GetLength, typename GetLog>
 void printInfoLog(GLuint object, GetLength getLength, GetLog getLog) {
   GLint InfoLogLength = 0;
   getLength(object, GL_INFO_LOG_LENGTH, &InfoLogLength);
-  if (InfoLogLength > 0) {
+  if (infoLogPrinted(InfoLogLength)) {
     std::vector<char> ErrorMessage(static_cast<size_t>(InfoLogLength) + 1, '\0');
     getLog(object, InfoLogLength, nullptr, ErrorMessage.data());
     std::printf("%s\n", ErrorMessage.data());
@@ -47,7 +48,8 @@ void printInfoLog(GLuint object, GetLength getLength, GetLog getLog) {
 
 void compileShader(GLuint shader, const char* path, const std::string& code) {
   std::printf("Compiling shader : %s\n", path);
-  const char* SourcePointer = code.c_str();
+  const std::string source = compilerSource(code);
+  const char* SourcePointer = source.c_str();
   glShaderSource(shader, 1, &SourcePointer, nullptr);
   glCompileShader(shader);
   printInfoLog(shader, glGetShaderiv, glGetShaderInfoLog);

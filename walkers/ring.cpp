@@ -2,13 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/controls.h"
-#include "app/graphics.h"
+#include "render/camera.h"
 #include "walkers/walker.h"
-
-WalkerRing walkerRing(notSelected);
-int framesSinceSpawn = 0;
-int spawnInterval = kFirstSpawnInterval;
 
 WalkerRing::WalkerRing(Predicate canReplace) : canReplace(canReplace) {}
 
@@ -38,17 +33,11 @@ void WalkerRing::replaceCurrent(Walker* walker) {
 
 bool notSelected(const Walker* walker) { return !walker->isSelected(); }
 
-Walker* makeRandomWalker() {
+Walker* makeRandomWalker(int mvpLocation) {
   const unsigned int colorIndex = static_cast<unsigned int>(std::rand() % 4);
   const float speed = static_cast<float>(std::rand() % 100 + 20) / 1000.0f;  // a frame
   const float heading = static_cast<float>(std::rand() % 90 + 45);         // degrees
   return new Walker(mvpLocation, heading, speed, colorIndex);
-}
-
-void createFirstWalker() {
-  Walker* first = makeRandomWalker();
-  first->setSelected(true);
-  walkerRing.insert(first);
 }
 
 void drawWalkers(WalkerRing& ring, int mode, const glm::mat4& projection, const glm::mat4& view) {
@@ -62,17 +51,11 @@ void drawWalkers(WalkerRing& ring, int mode, const glm::mat4& projection, const 
   }
 }
 
-void drawWalkers(const glm::mat4& projection, const glm::mat4& view) {
-  drawWalkers(walkerRing, cameraMode, projection, view);
-}
-
-void spawnStep(WalkerRing& ring, int& frames, int& interval) {
+void spawnStep(WalkerRing& ring, int& frames, int& interval, int mvpLocation) {
   frames = frames + 1;
   if (frames == interval) {
     interval = std::rand() % 100 + 60;  // before the new walker's own three
     frames = 0;
-    ring.insert(makeRandomWalker());
+    ring.insert(makeRandomWalker(mvpLocation));
   }
 }
-
-void spawnStep() { spawnStep(walkerRing, framesSinceSpawn, spawnInterval); }

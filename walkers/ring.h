@@ -41,27 +41,15 @@ class WalkerRing {
 // The ring's rule for this program: only the selected walker is kept.
 bool notSelected(const Walker* walker);
 
-// The program's one ring.
-extern WalkerRing walkerRing;
-
-// The spawn schedule: frames counted since the last spawn, and the count at
-// which the next one happens.
-extern int framesSinceSpawn;
-extern int spawnInterval;
-
 // A new walker (not yet owned) with a random color index, speed and heading,
-// drawn from rand() in that order.
-Walker* makeRandomWalker();
-
-// The first walker of the run, selected, into slot 0 of walkerRing.
-void createFirstWalker();
+// drawn from rand() in that order, drawing through the uniform at
+// mvpLocation.
+Walker* makeRandomWalker(int mvpLocation);
 
 // Draws and so advances every walker in slot order; the selected walker's
 // head and the marker over it depend on the camera mode.
 void drawWalkers(WalkerRing& ring, int mode, const glm::mat4& projection, const glm::mat4& view);
-void drawWalkers(const glm::mat4& projection, const glm::mat4& view);
 
 // Counts one frame; when the interval is reached, picks the next interval
-// and inserts a new random walker.
-void spawnStep(WalkerRing& ring, int& frames, int& interval);
-void spawnStep();
+// and inserts a new random walker into ring.
+void spawnStep(WalkerRing& ring, int& frames, int& interval, int mvpLocation);

@@ -7,7 +7,6 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "app/controls.h"
 #include "render/camera.h"
 #include "walkers/ring.h"
 #include "walkers/walker.h"
@@ -25,7 +24,7 @@ inline void buildScene(WalkerRing& ring, int walkers, int mode, int steps,
                        const glm::mat4& projection) {
   std::srand(kBenchSeed);
   for (int i = 0; i < walkers; ++i) {
-    Walker* walker = makeRandomWalker();
+    Walker* walker = makeRandomWalker(0);
     walker->setSelected(i == 0);
     ring.insert(walker);
   }

@@ -5,7 +5,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "app/controls.h"
 #include "tests/support/near.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include <glm/mat4x4.hpp>
 #include <gtest/gtest.h>
 
-#include "app/controls.h"
 #include "render/camera.h"
 #include "render/draw.h"
 #include "render/mesh.h"
@@ -41,7 +40,7 @@ class FrameAllocations : public ::testing::Test {
     useFakeMeshSet();
     std::srand(7);
     for (int slot = 0; slot < kWalkerSlots; ++slot) {
-      Walker* walker = makeRandomWalker();
+      Walker* walker = makeRandomWalker(0);
       walker->setSelected(slot == 0);
       ring.insert(walker);
     }
@@ -66,7 +65,7 @@ class FrameAllocations : public ::testing::Test {
 // translation unit, where no allocation can be optimised away) is seen.
 TEST_F(FrameAllocations, TheCounterSeesAWalkerMadeAndDeleted) {
   startCountingAllocations();
-  delete makeRandomWalker();
+  delete makeRandomWalker(0);
   const AllocationCounts counts = stopCountingAllocations();
   EXPECT_GT(counts.news, 0);
   EXPECT_EQ(counts.deletes, counts.news);

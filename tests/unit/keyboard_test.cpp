@@ -7,7 +7,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
-#include "app/controls.h"
+#include "app/scene.h"
 #include "tests/support/fake_walkers.h"
 #include "walkers/ring.h"
 #include "walkers/walker.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/graphics.h"
+#include "app/scene.h"
 #include "render/mesh.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/draw_recorder.h"
@@ -126,10 +127,10 @@ TEST_F(Ring, SpawnsInFrame100ThenAtEachNewInterval) {
   int frames = 0;
   int interval = kFirstSpawnInterval;
   for (int frame = 1; frame <= 99; ++frame) {
-    spawnStep(ring, frames, interval);
+    spawnStep(ring, frames, interval, 0);
   }
   EXPECT_EQ(ring.get(1), nullptr);
-  spawnStep(ring, frames, interval);
+  spawnStep(ring, frames, interval, 0);
   EXPECT_NE(ring.get(1), nullptr);
   EXPECT_EQ(frames, 0);
 
@@ -139,10 +140,10 @@ TEST_F(Ring, SpawnsInFrame100ThenAtEachNewInterval) {
     ASSERT_GE(next, 60);
     ASSERT_LE(next, 159);
     for (int frame = 1; frame < next; ++frame) {
-      spawnStep(ring, frames, interval);
+      spawnStep(ring, frames, interval, 0);
     }
     const Walker* before = ring.get((ring.getCursor() + 1) % kWalkerSlots);
-    spawnStep(ring, frames, interval);
+    spawnStep(ring, frames, interval, 0);
     EXPECT_NE(ring.get(ring.getCursor()), before) << "spawn " << spawn;
   }
   EXPECT_EQ(occupiedSlots(ring), 30);
@@ -160,7 +161,7 @@ TEST_F(Ring, RandomNumbersAreDrawnInTheirOrder) {
   fillRing(ring, 1, 0);
   int frames = 99;
   int interval = 100;
-  spawnStep(ring, frames, interval);
+  spawnStep(ring, frames, interval, 0);
 
   EXPECT_EQ(interval, r[0] % 100 + 60);  // the next interval first
   Walker* spawned = ring.get(1);
@@ -175,7 +176,7 @@ TEST_F(Ring, RandomNumbersAreDrawnInTheirOrder) {
 TEST_F(Ring, RandomWalkersStayInTheirRanges) {
   std::srand(7);
   for (int i = 0; i < 2000; ++i) {
-    Walker* walker = makeRandomWalker();
+    Walker* walker = makeRandomWalker(0);
     EXPECT_GE(walker->getHeading(), 45.0f);
     EXPECT_LE(walker->getHeading(), 134.0f);
     walker->draw(glm::mat4(1.0f), glm::mat4(1.0f), true, false);

@@ -1,0 +1,41 @@
+#include "app/scene.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+
+#include <glm/vec2.hpp>
+
+#include "app/graphics.h"
+#include "walkers/walker.h"
+
+WalkerRing walkerRing(notSelected);
+int framesSinceSpawn = 0;
+int spawnInterval = kFirstSpawnInterval;
+
+void createFirstWalker() {
+  Walker* first = makeRandomWalker(mvpLocation);
+  first->setSelected(true);
+  walkerRing.insert(first);
+}
+
+glm::mat4 computeView() {
+  const Walker* walker = walkerRing.get(selectedSlot);
+  double cursorX = 0.0;
+  double cursorY = 0.0;
+  glfwGetCursorPos(window, &cursorX, &cursorY);
+  if (walker == nullptr) {
+    return glm::mat4(1.0f);  // cannot happen while slot 0 is filled at start-up
+  }
+  const glm::ivec2 point(static_cast<int>(std::floor(cursorX)),
+                         static_cast<int>(std::floor(cursorY)));
+  return viewMatrix(cameraPose(cameraMode, walker->getHeading(), walker->getDistance(),
+                               walker->getBob(), point));
+}
+
+void drawWalkers(const glm::mat4& projection, const glm::mat4& view) {
+  drawWalkers(walkerRing, cameraMode, projection, view);
+}
+
+void spawnStep() { spawnStep(walkerRing, framesSinceSpawn, spawnInterval, mvpLocation); }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <glm/mat4x4.hpp>
+
+#include "render/camera.h"
+#include "walkers/ring.h"
+
+// The program-wide state of the scene, and the frame loop's wrappers that
+// read it. Only the key callback writes cameraMode and selectedSlot.
+
+inline int cameraMode = static_cast<int>(CameraMode::FirstPerson);  // a CameraMode value
+inline int selectedSlot = 0;  // ring slot of the selected walker
+
+// The program's one ring. It deletes the walkers it still holds when the
+// process exits.
+extern WalkerRing walkerRing;
+
+// The spawn schedule: frames counted since the last spawn, and the count at
+// which the next one happens.
+extern int framesSinceSpawn;
+extern int spawnInterval;
+
+// The first walker of the run, selected, into slot 0 of walkerRing.
+void createFirstWalker();
+
+// The view for this frame: the camera mode, the selected walker and the
+// cursor, as the program holds them now.
+glm::mat4 computeView();
+
+// Draws and so advances every walker of walkerRing for the camera mode.
+void drawWalkers(const glm::mat4& projection, const glm::mat4& view);
+
+// One frame of the spawn schedule on walkerRing.
+void spawnStep();
