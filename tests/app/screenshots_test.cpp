@@ -1,5 +1,7 @@
 // The pictures that scripts/screenshots takes of the real program, checked
-// from their pixels.
+// from their pixels. The ctest entry screenshots_taken runs the script once
+// (and fails if the program does not end with status 0 after Q); every case
+// here reads its pictures from that folder.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,9 +33,10 @@ struct Picture {
   }
 };
 
-// Reads a PNG through ImageMagick as a binary PPM.
+// Reads a PNG through ImageMagick as a binary PPM, made in a folder of this
+// process's own: cases running side by side read the same pictures.
 Picture load(const std::string& png) {
-  const std::string ppm = png + ".ppm";
+  const std::string ppm = makeTempDir() + "/picture.ppm";
   EXPECT_EQ(runCommand({"convert", png, "-depth", "8", "ppm:" + ppm}).status, 0) << png;
   const std::string data = readFile(ppm);
   Picture picture;
@@ -169,30 +171,14 @@ std::vector<Box> markersAboveFigures(const Picture& p) {
 class Screenshots : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = makeTempDir();
-    const Child script = startChild(
-        {"/bin/bash", QUILLAN_SOURCE_DIR "/scripts/screenshots", folder_}, QUILLAN_SOURCE_DIR,
-        {{"QUILLAN_BINARY", QUILLAN_BINARY}, {"DISPLAY", std::nullopt}});
-    status_ = waitChild(script, 180.0);
-    log_ = readFile(script.errPath);
     for (const char* name : {"first-person", "free-look", "chase", "overview", "overview-later",
                              "next-walker"}) {
-      pictures_[name] = load(folder_ + "/" + name + ".png");
+      pictures_[name] = load(std::string(QUILLAN_SCREENSHOTS "/") + name + ".png");
     }
   }
-  static std::string folder_;
-  static std::optional<int> status_;
-  static std::string log_;
   static std::map<std::string, Picture> pictures_;
 };
-std::string Screenshots::folder_;
-std::optional<int> Screenshots::status_;
-std::string Screenshots::log_;
 std::map<std::string, Picture> Screenshots::pictures_;
-
-TEST_F(Screenshots, TheScriptEndsTheProgramWithQAndStatusZero) {
-  EXPECT_EQ(status_, std::optional<int>(0)) << log_;
-}
 
 TEST_F(Screenshots, EveryPictureIsTheWholeWindowOnTheClearColor) {
   for (const auto& [name, picture] : pictures_) {
