@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/display.h"
+#include "tests/support/frames.h"
 #include "tests/support/loader_lines.h"
 #include "tests/support/process.h"
 #include "tests/support/trace.h"
@@ -90,36 +92,103 @@ TEST(Program, WithoutGlxItEndsWithStatusOne) {
   EXPECT_EQ(readFile(child.outPath), "");
 }
 
+// A traced run of the program with its frames counted, so that keys can be
+// sent after the frames they are meant to follow.
+struct ProgramTrace {
+  ProgramRun run;
+  std::string trace;
+  FrameCount count;
+};
+
+ProgramTrace startTraced() {
+  ProgramTrace traced{{}, makeTempDir() + "/run.trace", newFrameCount()};
+  traced.run.child = startChild({"/usr/bin/apitrace", "trace", "-o", traced.trace, kBinary},
+                                kSourceDir, traced.count.environment());
+  traced.run.windowId = waitForWindow("Quillan", 30.0);
+  return traced;
+}
+
+// A key reaches the program in the event polling after a frame, and the
+// frame after that shows it: four frames on, it surely has.
+void pressAndWait(const ProgramTrace& traced, const std::string& key) {
+  const int before = traced.count.frames();
+  pressKey(traced.run.windowId, key);
+  EXPECT_TRUE(traced.count.waitFor(before + 4)) << "no frames after " << key;
+}
+
 // The keys, seen from outside: a traced run shows the camera mode and the
 // selection in what each frame draws.
 TEST(ProgramKeys, VAndCChangeWhatIsDrawnAndAHeldVActsOnce) {
-  const std::string trace = makeTempDir() + "/keys.trace";
-  ProgramRun run;
-  run.child = startChild({"/usr/bin/apitrace", "trace", "-o", trace, kBinary}, kSourceDir);
-  run.windowId = waitForWindow("Quillan", 30.0);
-  ASSERT_NE(run.windowId, 0ul);
-  std::this_thread::sleep_for(std::chrono::seconds(6));  // a second walker comes in frame 100
-  holdKey(run.windowId, "v", 1.5);  // long enough for the keyboard to auto-repeat
-  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
-  settle();
-  pressKey(run.windowId, "v");
-  settle();
-  pressKey(run.windowId, "c");
-  settle();
-  pressKey(run.windowId, "v");
-  settle();
-  pressKey(run.windowId, "q");
-  ASSERT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
+  const ProgramTrace run = startTraced();
+  ASSERT_NE(run.run.windowId, 0ul);
+  ASSERT_TRUE(run.count.waitFor(110));  // a second walker comes in frame 100
+  const int beforeHold = run.count.frames();
+  holdKey(run.run.windowId, "v", 1.5);  // long enough for the keyboard to auto-repeat
+  ASSERT_TRUE(run.count.waitFor(beforeHold + 4));
+  pressAndWait(run, "v");
+  pressAndWait(run, "c");
+  pressAndWait(run, "v");
+  pressKey(run.run.windowId, "q");
+  ASSERT_EQ(waitChild(run.run.child, 60.0), std::optional<int>(0));
 
-  const TracedRun traced = readTrace(trace);
+  const TracedRun traced = readTrace(run.trace);
   ASSERT_NE(traced.sphere, 0u);
-  ASSERT_GT(traced.frames.size(), 100u);
+  ASSERT_GT(traced.frames.size(), 110u);
   // First person with slot 0 selected (its head hidden); held V: free
   // look, which draws the same; V: chase, every head drawn; C: slot 1,
   // unseen in the chase view; V: the overview, the marker over slot 1.
   const std::vector<FrameView> expected = {{'F', 0, 0}, {'C', -1, 0}, {'O', 1, 0}};
   const std::vector<FrameView> seen = distinctViews(traced);
   EXPECT_EQ(seen, expected) << describe(seen);  // with the number of walkers
+}
+
+// The first new walker is made in frame 100, after that frame's walkers are
+// drawn, and is first drawn in frame 101.
+TEST(ProgramSpawns, TheFirstNewWalkerIsFirstDrawnInFrame101) {
+  const ProgramTrace run = startTraced();
+  ASSERT_NE(run.run.windowId, 0ul);
+  ASSERT_TRUE(run.count.waitFor(105));
+  pressKey(run.run.windowId, "q");
+  ASSERT_EQ(waitChild(run.run.child, 60.0), std::optional<int>(0));
+  const TracedRun traced = readTrace(run.trace);
+  ASSERT_GT(traced.frames.size(), 101u);
+  for (size_t frame = 1; frame <= 101; ++frame) {
+    EXPECT_EQ(viewOf(traced.frames[frame - 1], traced.sphere).walkers, frame <= 100 ? 1 : 2)
+        << "frame " << frame;
+  }
+}
+
+// At shutdown the six shared buffers go while the context is still
+// current, before the window and its context are destroyed.
+TEST(ProgramShutdown, DeletesTheSixBuffersWhileTheContextIsCurrent) {
+  const ProgramTrace run = startTraced();
+  ASSERT_NE(run.run.windowId, 0ul);
+  ASSERT_TRUE(run.count.waitFor(5));
+  pressKey(run.run.windowId, "q");
+  ASSERT_EQ(waitChild(run.run.child, 60.0), std::optional<int>(0));
+  const TracedRun traced = readTrace(run.trace);
+  EXPECT_EQ(traced.deletedWhileCurrent.size(), 6u);
+  EXPECT_TRUE(traced.deletedAfterRelease.empty());
+}
+
+// The generator is seeded from the clock: runs started a second or more
+// apart make other walkers (three runs all alike by chance: about 1e-8).
+TEST(ProgramSeed, RunsStartedSecondsApartMakeDifferentWalkers) {
+  std::vector<std::vector<std::array<float, 16>>> firstFrames;
+  for (int run = 0; run < 3; ++run) {
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramTrace traced = startTraced();
+    ASSERT_NE(traced.run.windowId, 0ul);
+    ASSERT_TRUE(traced.count.waitFor(2));
+    pressKey(traced.run.windowId, "q");
+    ASSERT_EQ(waitChild(traced.run.child, 60.0), std::optional<int>(0));
+    const TracedRun trace = readTrace(traced.trace);
+    ASSERT_FALSE(trace.frames.empty());
+    firstFrames.push_back(trace.frames[0].matrices);
+    std::this_thread::sleep_until(started + std::chrono::milliseconds(1100));
+  }
+  EXPECT_FALSE(firstFrames[0] == firstFrames[1] && firstFrames[1] == firstFrames[2])
+      << "three runs drew the same first walker";
 }
 
 class QuitInEveryMode : public ::testing::TestWithParam<int> {};

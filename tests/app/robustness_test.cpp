@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "tests/support/frames.h"
 #include "tests/support/process.h"
 #include "tests/support/trace.h"
 #include "tests/support/x11.h"
@@ -18,16 +20,27 @@ namespace {
 struct TracedProgram {
   Child child;
   std::string trace;
+  FrameCount count;
   unsigned long window = 0;
 };
 
 TracedProgram startTraced() {
-  TracedProgram run;
-  run.trace = makeTempDir() + "/run.trace";
+  TracedProgram run{{}, makeTempDir() + "/run.trace", newFrameCount()};
   run.child = startChild({"/usr/bin/apitrace", "trace", "-o", run.trace, QUILLAN_BINARY},
-                         QUILLAN_SOURCE_DIR);
+                         QUILLAN_SOURCE_DIR, run.count.environment());
   run.window = waitForWindow("Quillan", 30.0);
   return run;
+}
+
+// The aspect ratio the projection of a draw was made with. A sphere is
+// scaled alike in x, y and z and the view and model only turn and move it,
+// so the rows of its MVP's upper-left 3x3 are those of the projection,
+// scaled alike: row y over row x is the aspect.
+float aspectOf(const std::array<float, 16>& mvp) {
+  const auto rowLength = [&](int row) {
+    return std::hypot(mvp[row], mvp[4 + row], mvp[8 + row]);
+  };
+  return rowLength(1) / rowLength(0);
 }
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -40,19 +53,31 @@ TEST(Robustness, TheViewportFollowsTheWindowDownToOnePixelAndBack) {
   for (const auto& [width, height] : sizes) {
     runCommand({"xdotool", "windowsize", "--sync", std::to_string(run.window),
                 std::to_string(width), std::to_string(height)});
-    pause(600);
+    ASSERT_TRUE(run.count.waitFor(run.count.frames() + 5));
   }
   pressKey(run.window, "q");
   ASSERT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
 
   // The viewport of each frame, with repeats dropped.
+  // The projection keeps its 4/3 whatever the window's shape: the picture
+  // stretches with the window.
+  const TracedRun traced = readTrace(run.trace);
   std::vector<std::pair<int, int>> seen;
-  for (const TracedFrame& frame : readTrace(run.trace).frames) {
+  int spheres = 0;
+  for (const TracedFrame& frame : traced.frames) {
     const std::pair<int, int> size(frame.viewportWidth, frame.viewportHeight);
     if (seen.empty() || seen.back() != size) {
       seen.push_back(size);
     }
+    for (size_t draw = 0; draw < frame.matrices.size(); ++draw) {
+      if (frame.positionBuffers[draw] == traced.sphere) {
+        ++spheres;
+        ASSERT_NEAR(aspectOf(frame.matrices[draw]), 4.0f / 3.0f, 1e-4f)
+            << "in a " << size.first << "x" << size.second << " viewport";
+      }
+    }
   }
+  EXPECT_GT(spheres, 0);
   std::vector<std::pair<int, int>> expected = {{1024, 768}};
   expected.insert(expected.end(), sizes.begin(), sizes.end());
   EXPECT_EQ(seen, expected);
@@ -61,7 +86,7 @@ TEST(Robustness, TheViewportFollowsTheWindowDownToOnePixelAndBack) {
 TEST(Robustness, AStormOfKeysLeavesModeAndSelectionConsistent) {
   TracedProgram run = startTraced();
   ASSERT_NE(run.window, 0ul);
-  pause(3000);  // a few walkers to choose from
+  ASSERT_TRUE(run.count.waitFor(230));  // a few walkers to choose from
   // Thousands of presses and releases of C and V, with and without
   // modifiers; V 2003 times, so the storm ends in the overview.
   const std::vector<std::string> keys = {"c", "v", "shift+c", "ctrl+v", "alt+c",

@@ -54,8 +54,8 @@ TEST_F(MeshBuffers, HoldTheStripsAndColorsAsComputed) {
     glm::vec3 radii;
     glm::vec4 color;
   } shapes[] = {
-      {MeshSet::spherePositions, MeshSet::colorBuffers[0], kSphereRadii, kYellow},
-      {MeshSet::ellipsoidPositions, MeshSet::colorBuffers[2], kEllipsoidRadii, kRed},
+      {MeshSet::spherePositions, MeshSet::colorBuffers[0], {1, 1, 1}, {1.0f, 1.0f, 0.0f, 0.5f}},
+      {MeshSet::ellipsoidPositions, MeshSet::colorBuffers[2], {5, 12, 5}, {1.0f, 0.0f, 0.0f, 0.5f}},
   };
   for (const auto& shape : shapes) {
     const StripMesh expected = ellipsoidStrip(shape.radii, shape.color);
@@ -70,7 +70,8 @@ TEST_F(MeshBuffers, HoldTheStripsAndColorsAsComputed) {
   const struct {
     GLuint buffer;
     glm::vec4 color;
-  } flat[] = {{MeshSet::colorBuffers[1], kGreen}, {MeshSet::colorBuffers[3], kBlueViolet}};
+  } flat[] = {{MeshSet::colorBuffers[1], {0.3f, 1.0f, 0.0f, 0.7f}},
+              {MeshSet::colorBuffers[3], {0.3f, 0.0f, 1.0f, 0.7f}}};
   for (const auto& f : flat) {
     EXPECT_EQ(bufferParameter(f.buffer, GL_BUFFER_SIZE), 11552);
     EXPECT_EQ(bufferParameter(f.buffer, GL_BUFFER_USAGE), GL_STATIC_DRAW);

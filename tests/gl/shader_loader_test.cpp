@@ -67,6 +67,18 @@ TEST_F(ShaderLoader, GoodFilesGiveThreeLinesAndALinkedProgram) {
   EXPECT_GE(glGetUniformLocation(program, "MVP"), 0);
   EXPECT_EQ(glGetAttribLocation(program, "vertexPosition_modelspace"), 0);
   EXPECT_EQ(glGetAttribLocation(program, "vertexColor"), 1);
+
+  // Both shaders stay attached to the linked program, already flagged for
+  // deletion: they go with it and leave nothing behind.
+  GLuint shaders[2] = {0, 0};
+  GLsizei attached = 0;
+  glGetAttachedShaders(program, 2, &attached, shaders);
+  ASSERT_EQ(attached, 2);
+  for (const GLuint shader : shaders) {
+    GLint flagged = GL_FALSE;
+    glGetShaderiv(shader, GL_DELETE_STATUS, &flagged);
+    EXPECT_EQ(flagged, GL_TRUE) << "shader " << shader;
+  }
 }
 
 TEST_F(ShaderLoader, CompileErrorsPrintTheDriversLogVerbatimAndStillGiveAProgram) {

@@ -9,13 +9,15 @@ TracedRun readTrace(const std::string& tracePath) {
   const CommandResult dump = runCommand(
       {"apitrace", "dump", "--color=never", "--call-nos=no",
        "--grep=glBindBuffer|glBufferData|glVertexAttribPointer|glDrawArrays|glViewport|"
-       "glXSwapBuffers",
+       "glXSwapBuffers|glUniformMatrix4fv|glDeleteBuffers|glXMakeCurrent|glXDestroyContext",
        tracePath},
       120);
   TracedRun run;
   TracedFrame frame;
   unsigned int bound = 0;
   unsigned int positions = 0;
+  std::array<float, 16> matrix{};
+  bool current = false;
   std::istringstream lines(dump.out);
   std::string line;
   while (std::getline(lines, line)) {
@@ -34,8 +36,22 @@ TracedRun readTrace(const std::string& tracePath) {
       frame.viewportHeight = height;
     } else if (line.rfind("glVertexAttribPointer(index = 0,", 0) == 0) {
       positions = bound;
+    } else if (line.rfind("glUniformMatrix4fv(", 0) == 0) {
+      const size_t values = line.find("value = {");
+      std::istringstream numbers(values == std::string::npos ? "" : line.substr(values + 9));
+      for (float& m : matrix) {
+        numbers >> m;
+        numbers.ignore(2);  // ", "
+      }
     } else if (line.rfind("glDrawArrays(", 0) == 0) {
       frame.positionBuffers.push_back(positions);
+      frame.matrices.push_back(matrix);
+    } else if (line.rfind("glXMakeCurrent(", 0) == 0) {
+      current = line.find("ctx = NULL") == std::string::npos;
+    } else if (line.rfind("glXDestroyContext(", 0) == 0) {
+      current = false;
+    } else if (std::sscanf(text, "glDeleteBuffers(n = 1, buffers = &%u)", &number) == 1) {
+      (current ? run.deletedWhileCurrent : run.deletedAfterRelease).push_back(number);
     } else if (line.rfind("glXSwapBuffers(", 0) == 0) {
       if (!frame.positionBuffers.empty()) {
         run.frames.push_back(frame);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -7,10 +8,11 @@
 // What a traced run of the program drew, frame by frame, read back from an
 // apitrace trace file.
 
-// The position buffer of every draw between two buffer swaps, and the
-// viewport the frame set.
+// The position buffer and the "MVP" matrix (column-major, as uploaded) of
+// every draw between two buffer swaps, and the viewport the frame set.
 struct TracedFrame {
   std::vector<unsigned int> positionBuffers;
+  std::vector<std::array<float, 16>> matrices;
   int viewportWidth = -1;
   int viewportHeight = -1;
 };
@@ -18,6 +20,10 @@ struct TracedFrame {
 struct TracedRun {
   unsigned int sphere = 0;  // the first 8664-byte buffer made: the sphere's positions
   std::vector<TracedFrame> frames;
+  // The buffers deleted while the window's context was current, and those
+  // deleted after it had been released (made not current or destroyed).
+  std::vector<unsigned int> deletedWhileCurrent;
+  std::vector<unsigned int> deletedAfterRelease;
 };
 
 TracedRun readTrace(const std::string& tracePath);

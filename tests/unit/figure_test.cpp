@@ -1,6 +1,7 @@
 #include <cmath>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
 
@@ -160,6 +161,95 @@ TEST_F(Figure, LimbRotations) {
   for (int c = 0; c < 3; ++c) {
     EXPECT_TRUE(near(leftElbow[c], rightElbow[c]));
   }
+}
+
+// The frame a limb segment hangs in: its MVP (projection and view the
+// identity) without the segment's own scale.
+glm::mat4 frameOf(const DrawCall& call, glm::vec3 scale) {
+  return call.mvp * glm::scale(kIdentity, 1.0f / scale);
+}
+
+// How a segment's frame sits in its parent segment's frame: where its joint
+// is, and how far it turns about the joint's z axis (degrees).
+struct Hinge {
+  glm::vec3 joint;
+  float degrees;
+};
+
+::testing::AssertionResult hingedAs(const glm::mat4& parent, const glm::mat4& child, Hinge hinge) {
+  const glm::mat4 relative = glm::inverse(parent) * child;
+  const glm::mat4 expected = glm::rotate(glm::translate(kIdentity, hinge.joint),
+                                         glm::radians(hinge.degrees), glm::vec3(0, 0, 1));
+  for (int c = 0; c < 4; ++c) {
+    if (!near(glm::vec3(relative[c]), glm::vec3(expected[c]), 1e-5f)) {
+      return ::testing::AssertionFailure() << "column " << c << " of the hinge";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Each limb's middle segment hangs from the end of its root segment and
+// bends there by its own angle; the end segment is fixed to the middle one.
+TEST_F(Figure, ElbowsKneesHandsAndFeetHingeWhereTheirSegmentsEnd) {
+  const glm::vec3 upperArm(0.05f, 0.07f, 0.05f), forearm(0.05f, 0.055f, 0.05f),
+      hand(0.22f, 0.22f, 0.22f), thigh(0.05f, 0.08f, 0.07f), calf(0.05f, 0.1f, 0.07f),
+      foot(0.05f, 0.05f, 0.07f);
+  for (const float swing : {120.0f, 180.0f, 237.5f}) {
+    for (const float bend : {0.0f, 33.0f, 90.0f}) {
+      SCOPED_TRACE(::testing::Message() << "swing " << swing << ", bend " << bend);
+      Walker walker(kMvpLocation, 0.0f, 0.05f, 0);
+      walker.pushPose(kIdentity);
+      recordedDraws().clear();
+      walker.drawArm(kIdentity, true, swing, 60.0f + bend / 2);
+      walker.drawArm(kIdentity, false, swing, 105.0f - bend / 2);
+      walker.drawLeg(kIdentity, true, swing, -bend);
+      walker.drawLeg(kIdentity, false, swing, bend - 90.0f);
+      const std::vector<DrawCall>& d = recordedDraws();
+      ASSERT_EQ(d.size(), 12u);
+      // Elbow: 0.5 x 0.05 x 10 forward and 1.1 x 0.055 x 24 up the upper
+      // arm; hand: 0.9 x 0.055 x 24 up the forearm.
+      EXPECT_TRUE(hingedAs(frameOf(d[0], upperArm), frameOf(d[1], forearm),
+                           {{0.25f, 1.452f, 0}, 60.0f + bend / 2}));
+      EXPECT_TRUE(hingedAs(frameOf(d[3], upperArm), frameOf(d[4], forearm),
+                           {{0.25f, 1.452f, 0}, 105.0f - bend / 2}));
+      for (const int arm : {0, 3}) {
+        EXPECT_TRUE(hingedAs(frameOf(d[arm + 1], forearm), frameOf(d[arm + 2], hand),
+                             {{0, 1.188f, 0}, 0}));
+      }
+      // Knee: 0.98 of the thigh's 1.92 up it; foot: 0.2 x 0.05 x 24 and
+      // 0.91 x 0.1 x 24 along the calf, turned a quarter.
+      EXPECT_TRUE(hingedAs(frameOf(d[6], thigh), frameOf(d[7], calf), {{0, 1.8816f, 0}, -bend}));
+      EXPECT_TRUE(hingedAs(frameOf(d[9], thigh), frameOf(d[10], calf),
+                           {{0, 1.8816f, 0}, bend - 90.0f}));
+      for (const int leg : {6, 9}) {
+        EXPECT_TRUE(hingedAs(frameOf(d[leg + 1], calf), frameOf(d[leg + 2], foot),
+                             {{0.24f, 2.184f, 0}, 90.0f}));
+      }
+    }
+  }
+}
+
+// Seen in the body frame with the limbs hanging straight down: the elbows
+// bend the forearms forward, the knees bend the calves backward, and the
+// feet point forward (+X).
+TEST_F(Figure, ForearmsBendForwardCalvesBackAndFeetPointAhead) {
+  Walker walker(kMvpLocation, 0.0f, 0.05f, 0);
+  walker.pushPose(kIdentity);
+  walker.drawArm(kIdentity, true, 180.0f, 90.0f);
+  walker.drawArm(kIdentity, false, 180.0f, 90.0f);
+  walker.drawLeg(kIdentity, true, 180.0f, -45.0f);
+  walker.drawLeg(kIdentity, false, 180.0f, 0.0f);
+  const std::vector<DrawCall>& d = recordedDraws();
+  const float half = std::sqrt(0.5f);
+  for (const int arm : {0, 3}) {
+    EXPECT_GT(lengthAxisOf(d[arm + 1]).x, 0.8f) << "forearm " << arm;
+  }
+  EXPECT_TRUE(near(lengthAxisOf(d[7]), {-half, -half, 0}));  // left calf, knee at -45
+  EXPECT_TRUE(near(lengthAxisOf(d[10]), {0, -1, 0}));        // right calf, straight
+  EXPECT_TRUE(near(lengthAxisOf(d[8]), {half, -half, 0}));   // left foot, with the calf
+  EXPECT_TRUE(near(lengthAxisOf(d[11]), {1, 0, 0}));         // right foot, flat ahead
+  // The knee sits at the thigh's lower end: 1.8816 below the hip's turn.
+  EXPECT_TRUE(near(glm::vec3(d[10].mvp[3]) - glm::vec3(d[9].mvp[3]), {0, -1.8816f, 0}, 1e-5f));
 }
 
 TEST_F(Figure, WalkersStrideAlongTheirHeading) {

@@ -40,6 +40,7 @@ const KeyCase kCases[] = {
     {"C selects the next walker", 5, 1, 0, {C}, 2, 0, false},
     {"C after the last walker wraps to slot 0", 5, 4, 0, {C}, 0, 0, false},
     {"C with one walker keeps slot 0", 1, 0, 0, {C}, 0, 0, false},
+    {"C with all thirty and slot 28 selected goes to 29", 30, 28, 0, {C}, 29, 0, false},
     {"C with all thirty and slot 29 selected wraps", 30, 29, 0, {C}, 0, 0, false},
     {"C steps through every walker and round", 3, 0, 0, {C, C, C, C}, 1, 0, false},
     {"repeat and release change nothing", 5, 1, 2,

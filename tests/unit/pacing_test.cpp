@@ -1,9 +1,13 @@
 #include "app/pacing.h"
 
+#include <chrono>
+
 #include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "app/sleep.h"
 
 namespace {
 
@@ -45,6 +49,17 @@ TEST(Pacing, PaceFrameReadsTheClockOnceAndSleepsOnlyWithBudgetLeft) {
   fakeNow = 0.0125;
   paceFrame(0.0, fakeClock, fakeSleep);
   EXPECT_EQ(sleeps, (std::vector<int>{10, 0}));
+}
+
+// A sleep may overrun on a busy machine, never fall short: only the lower
+// bound is checked.
+TEST(Pacing, SleepMsSleepsAtLeastThatManyMilliseconds) {
+  for (const int ms : {1, 12, 30}) {
+    const auto start = std::chrono::steady_clock::now();
+    sleepMs(ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ms))
+        << ms << " ms";
+  }
 }
 
 }  // namespace
