@@ -116,6 +116,17 @@ void pressAndWait(const ProgramTrace& traced, const std::string& key) {
   EXPECT_TRUE(traced.count.waitFor(before + 4)) << "no frames after " << key;
 }
 
+// A traced run ended with Q once frame `frame` has been drawn: what it drew
+// and how it shut down.
+TracedRun traceUntilFrame(int frame) {
+  const ProgramTrace run = startTraced();
+  EXPECT_NE(run.run.windowId, 0ul) << "no window appeared";
+  EXPECT_TRUE(run.count.waitFor(frame)) << "no frame " << frame;
+  pressKey(run.run.windowId, "q");
+  EXPECT_EQ(waitChild(run.run.child, 60.0), std::optional<int>(0));
+  return readTrace(run.trace);
+}
+
 // The keys, seen from outside: a traced run shows the camera mode and the
 // selection in what each frame draws.
 TEST(ProgramKeys, VAndCChangeWhatIsDrawnAndAHeldVActsOnce) {
@@ -145,12 +156,7 @@ TEST(ProgramKeys, VAndCChangeWhatIsDrawnAndAHeldVActsOnce) {
 // The first new walker is made in frame 100, after that frame's walkers are
 // drawn, and is first drawn in frame 101.
 TEST(ProgramSpawns, TheFirstNewWalkerIsFirstDrawnInFrame101) {
-  const ProgramTrace run = startTraced();
-  ASSERT_NE(run.run.windowId, 0ul);
-  ASSERT_TRUE(run.count.waitFor(105));
-  pressKey(run.run.windowId, "q");
-  ASSERT_EQ(waitChild(run.run.child, 60.0), std::optional<int>(0));
-  const TracedRun traced = readTrace(run.trace);
+  const TracedRun traced = traceUntilFrame(105);
   ASSERT_GT(traced.frames.size(), 101u);
   for (size_t frame = 1; frame <= 101; ++frame) {
     EXPECT_EQ(viewOf(traced.frames[frame - 1], traced.sphere).walkers, frame <= 100 ? 1 : 2)
@@ -161,12 +167,7 @@ TEST(ProgramSpawns, TheFirstNewWalkerIsFirstDrawnInFrame101) {
 // At shutdown the six shared buffers go while the context is still
 // current, before the window and its context are destroyed.
 TEST(ProgramShutdown, DeletesTheSixBuffersWhileTheContextIsCurrent) {
-  const ProgramTrace run = startTraced();
-  ASSERT_NE(run.run.windowId, 0ul);
-  ASSERT_TRUE(run.count.waitFor(5));
-  pressKey(run.run.windowId, "q");
-  ASSERT_EQ(waitChild(run.run.child, 60.0), std::optional<int>(0));
-  const TracedRun traced = readTrace(run.trace);
+  const TracedRun traced = traceUntilFrame(5);
   EXPECT_EQ(traced.deletedWhileCurrent.size(), 6u);
   EXPECT_TRUE(traced.deletedAfterRelease.empty());
 }
@@ -177,12 +178,7 @@ TEST(ProgramSeed, RunsStartedSecondsApartMakeDifferentWalkers) {
   std::vector<std::vector<std::array<float, 16>>> firstFrames;
   for (int run = 0; run < 3; ++run) {
     const auto started = std::chrono::steady_clock::now();
-    const ProgramTrace traced = startTraced();
-    ASSERT_NE(traced.run.windowId, 0ul);
-    ASSERT_TRUE(traced.count.waitFor(2));
-    pressKey(traced.run.windowId, "q");
-    ASSERT_EQ(waitChild(traced.run.child, 60.0), std::optional<int>(0));
-    const TracedRun trace = readTrace(traced.trace);
+    const TracedRun trace = traceUntilFrame(2);
     ASSERT_FALSE(trace.frames.empty());
     firstFrames.push_back(trace.frames[0].matrices);
     std::this_thread::sleep_until(started + std::chrono::milliseconds(1100));

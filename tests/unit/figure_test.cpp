@@ -39,6 +39,21 @@ class Figure : public ::testing::Test {
     recordedDraws().clear();
   }
 
+  // The four limbs of a walker at heading 0 hung from the identity, as the
+  // figure draws them: the twelve segments, left arm first.
+  std::vector<DrawCall> drawLimbs(float armSwing, float leftElbow, float rightElbow,
+                                  float legSwing, float leftKnee, float rightKnee) {
+    Walker walker(kMvpLocation, 0.0f, 0.05f, 0);
+    walker.pushPose(kIdentity);
+    recordedDraws().clear();
+    walker.drawArm(kIdentity, true, armSwing, leftElbow);
+    walker.drawArm(kIdentity, false, armSwing, rightElbow);
+    walker.drawLeg(kIdentity, true, legSwing, leftKnee);
+    walker.drawLeg(kIdentity, false, legSwing, rightKnee);
+    EXPECT_EQ(walker.poseDepth(), 1u);  // the limbs push and pop nothing
+    return recordedDraws();
+  }
+
   // One draw of the walker, with projection and view the identity.
   std::vector<DrawCall> drawOnce(Walker& walker, bool showSelectedHead, bool showMarker) {
     recordedDraws().clear();
@@ -108,14 +123,7 @@ TEST_F(Figure, HeadMarkerAndTorsoSitWhereTheBodyFramePutsThem) {
 }
 
 TEST_F(Figure, ShoulderAndHipOffsetsBySide) {
-  Walker walker(kMvpLocation, 0.0f, 0.05f, 0);
-  walker.pushPose(kIdentity);
-  walker.drawArm(kIdentity, true, 180.0f, 82.5f);
-  walker.drawArm(kIdentity, false, 180.0f, 82.5f);
-  walker.drawLeg(kIdentity, true, 180.0f, -45.0f);
-  walker.drawLeg(kIdentity, false, 180.0f, -45.0f);
-  EXPECT_EQ(walker.poseDepth(), 1u);  // the limbs push and pop nothing
-  const std::vector<DrawCall>& draws = recordedDraws();
+  const std::vector<DrawCall> draws = drawLimbs(180.0f, 82.5f, 82.5f, 180.0f, -45.0f, -45.0f);
   ASSERT_EQ(draws.size(), 12u);
 
   // With the arms hanging straight, each upper arm's frame starts 0.25 in
@@ -197,14 +205,8 @@ TEST_F(Figure, ElbowsKneesHandsAndFeetHingeWhereTheirSegmentsEnd) {
   for (const float swing : {120.0f, 180.0f, 237.5f}) {
     for (const float bend : {0.0f, 33.0f, 90.0f}) {
       SCOPED_TRACE(::testing::Message() << "swing " << swing << ", bend " << bend);
-      Walker walker(kMvpLocation, 0.0f, 0.05f, 0);
-      walker.pushPose(kIdentity);
-      recordedDraws().clear();
-      walker.drawArm(kIdentity, true, swing, 60.0f + bend / 2);
-      walker.drawArm(kIdentity, false, swing, 105.0f - bend / 2);
-      walker.drawLeg(kIdentity, true, swing, -bend);
-      walker.drawLeg(kIdentity, false, swing, bend - 90.0f);
-      const std::vector<DrawCall>& d = recordedDraws();
+      const std::vector<DrawCall> d =
+          drawLimbs(swing, 60.0f + bend / 2, 105.0f - bend / 2, swing, -bend, bend - 90.0f);
       ASSERT_EQ(d.size(), 12u);
       // Elbow: 0.5 x 0.05 x 10 forward and 1.1 x 0.055 x 24 up the upper
       // arm; hand: 0.9 x 0.055 x 24 up the forearm.
@@ -233,13 +235,7 @@ TEST_F(Figure, ElbowsKneesHandsAndFeetHingeWhereTheirSegmentsEnd) {
 // bend the forearms forward, the knees bend the calves backward, and the
 // feet point forward (+X).
 TEST_F(Figure, ForearmsBendForwardCalvesBackAndFeetPointAhead) {
-  Walker walker(kMvpLocation, 0.0f, 0.05f, 0);
-  walker.pushPose(kIdentity);
-  walker.drawArm(kIdentity, true, 180.0f, 90.0f);
-  walker.drawArm(kIdentity, false, 180.0f, 90.0f);
-  walker.drawLeg(kIdentity, true, 180.0f, -45.0f);
-  walker.drawLeg(kIdentity, false, 180.0f, 0.0f);
-  const std::vector<DrawCall>& d = recordedDraws();
+  const std::vector<DrawCall> d = drawLimbs(180.0f, 90.0f, 90.0f, 180.0f, -45.0f, 0.0f);
   const float half = std::sqrt(0.5f);
   for (const int arm : {0, 3}) {
     EXPECT_GT(lengthAxisOf(d[arm + 1]).x, 0.8f) << "forearm " << arm;
