@@ -48,7 +48,7 @@ void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 TEST(Robustness, TheViewportFollowsTheWindowDownToOnePixelAndBack) {
   TracedProgram run = startTraced();
   ASSERT_NE(run.window, 0ul);
-  pause(500);
+  ASSERT_TRUE(run.count.waitFor(3));  // a few frames at the first size
   const std::vector<std::pair<int, int>> sizes = {{1, 1}, {320, 200}, {1200, 300}, {1024, 768}};
   for (const auto& [width, height] : sizes) {
     runCommand({"xdotool", "windowsize", "--sync", std::to_string(run.window),
