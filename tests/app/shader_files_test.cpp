@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -70,6 +71,9 @@ struct ShaderCase {
   std::string fragment;
   Expected expected;
 };
+
+// The case's name, not its bytes, in test listings and failures.
+void PrintTo(const ShaderCase& c, std::ostream* out) { *out << c.name; }
 
 const ShaderCase kCases[] = {
     {"empty_vertex_file", "", kFragment, {true, false, true}},
