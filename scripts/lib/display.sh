@@ -10,7 +10,9 @@ start_display() {
   local fifo="$1/displayfd" number= fd
   mkfifo "$fifo"
   exec {fd}<>"$fifo"
-  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: no server reset each time the last client leaves (a script's
+  # short-lived xdotool calls), which a client connecting just then can miss.
+  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   # Xvfb writes its display number once it takes clients.
   if ! read -r -t 60 -u "$fd" number; then

@@ -13,8 +13,11 @@ XvfbServer startXvfb(const std::vector<std::string>& extraArgs) {
   if (pipe(pipeFds) != 0) {
     return {};
   }
+  // -noreset: no server reset each time the last client leaves (the tests'
+  // short-lived xdotool calls), which a client connecting just then can miss.
   std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(pipeFds[1]),
-                                   "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+                                   "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                   "-noreset"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
 
   XvfbServer server;
