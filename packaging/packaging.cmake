@@ -11,7 +11,10 @@ include(GNUInstallDirs)
 
 set(QUILLAN_INSTALL_PKGDIR "lib/quillan" CACHE STRING
   "Folder, relative to the prefix, for the executable and its Shaders/")
-foreach(dir IN ITEMS CMAKE_INSTALL_BINDIR CMAKE_INSTALL_DATAROOTDIR QUILLAN_INSTALL_PKGDIR)
+set(QUILLAN_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/quillan" CACHE STRING
+  "Folder, relative to the prefix, for the copyright file and the changelog")
+foreach(dir IN ITEMS CMAKE_INSTALL_BINDIR CMAKE_INSTALL_DATAROOTDIR CMAKE_INSTALL_MANDIR
+                    QUILLAN_INSTALL_PKGDIR QUILLAN_INSTALL_DOCDIR)
   if(IS_ABSOLUTE "${${dir}}")
     message(FATAL_ERROR "${dir} must be relative to the prefix, not ${${dir}}")
   endif()
@@ -30,6 +33,32 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/quillan.desktop
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/quillan.svg
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.quillan.quillan.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+
+# The manual page and the changelog go in compressed the way Debian wants
+# them: at gzip's best, without the file's name and time, so that the same
+# sources always give the same bytes. The copyright file names the license.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(compressed)
+foreach(pair IN ITEMS "packaging/quillan.6=quillan.6" "CHANGELOG=changelog")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 name)
+  set(copy ${PROJECT_BINARY_DIR}/packaging/${name})
+  add_custom_command(OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${copy}
+    COMMAND ${GZIP_PROGRAM} -9nf ${copy}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  list(APPEND compressed ${copy}.gz)
+endforeach()
+add_custom_target(quillan_compressed_docs ALL DEPENDS ${compressed})
+install(FILES ${PROJECT_BINARY_DIR}/packaging/quillan.6.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
+  DESTINATION ${QUILLAN_INSTALL_DOCDIR})
 
 # The Debian package: scripts/package builds it. The runtime dependencies
 # come from dpkg-shlibdeps, from the libraries the executable really links.
@@ -37,7 +66,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillan)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Quillan developers")
-set(CPACK_PACKAGE_CONTACT "The Quillan developers <quillan@localhost>")
+set(CPACK_PACKAGE_CONTACT "The Quillan developers <quillan-devel@lists.quillan.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "field of walking wire figures")
 set(CPACK_PACKAGE_DESCRIPTION
   "Quillan is a small OpenGL desktop animation: one window shows a field of\n\
@@ -45,7 +74,11 @@ articulated wire figures that stride away from the origin, swinging their\n\
 arms and legs. C selects the next walker, V switches the camera mode, Q or\n\
 Esc quits.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Stripped as Debian's own tools strip: the symbols, and the compilers'
+# .comment and .note sections that plain strip leaves.
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip_sections.cmake)
+set(CPACK_QUILLAN_STRIP ${CMAKE_STRIP})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -40,7 +40,11 @@ done < <(readelf -d "$program_file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 expected=("-rwxr-xr-x root/root ./usr/bin/quillan"
           "-rwxr-xr-x root/root ./usr/lib/quillan/quillan"
           "-rw-r--r-- root/root ./usr/share/applications/quillan.desktop"
-          "-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/quillan.svg")
+          "-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/quillan.svg"
+          "-rw-r--r-- root/root ./usr/share/metainfo/org.quillan.quillan.metainfo.xml"
+          "-rw-r--r-- root/root ./usr/share/man/man6/quillan.6.gz"
+          "-rw-r--r-- root/root ./usr/share/doc/quillan/changelog.gz"
+          "-rw-r--r-- root/root ./usr/share/doc/quillan/copyright")
 for shader in "$source_dir"/Shaders/*; do
   expected+=("-rw-r--r-- root/root ./usr/lib/quillan/Shaders/${shader##*/}")
 done

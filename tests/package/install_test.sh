@@ -13,7 +13,9 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
   { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 
 expected=(bin/quillan lib/quillan/quillan
-          share/applications/quillan.desktop share/icons/hicolor/scalable/apps/quillan.svg)
+          share/applications/quillan.desktop share/icons/hicolor/scalable/apps/quillan.svg
+          share/metainfo/org.quillan.quillan.metainfo.xml share/man/man6/quillan.6.gz
+          share/doc/quillan/changelog.gz share/doc/quillan/copyright)
 for shader in "$source"/Shaders/*; do expected+=("lib/quillan/Shaders/${shader##*/}"); done
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) ||
   fail "installed files differ from the expected ones (< expected, > installed)"

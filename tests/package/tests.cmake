@@ -1,8 +1,11 @@
 # Tests of the installed program and the package. Each starts its own Xvfb.
 # package_install installs this build tree into a scratch prefix;
-# package_deb builds the package with scripts/package in a scratch tree.
+# package_deb builds the package with scripts/package in a scratch tree;
+# package_checks does too, and runs Debian's checkers on it.
 add_test(NAME package_install
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
 add_test(NAME package_deb
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/deb_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
-set_tests_properties(package_install package_deb PROPERTIES TIMEOUT 1200)
+add_test(NAME package_checks
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/checks_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+set_tests_properties(package_install package_deb package_checks PROPERTIES TIMEOUT 1200)

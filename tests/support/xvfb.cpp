@@ -1,11 +1,11 @@
 #include "tests/support/xvfb.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 XvfbServer startXvfb(const std::vector<std::string>& extraArgs) {
@@ -29,8 +29,13 @@ XvfbServer startXvfb(const std::vector<std::string>& extraArgs) {
       argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
+    // Only calls that are safe between fork and exec: no stdio here.
+    int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0) {
+      dup2(devNull, STDOUT_FILENO);
+      dup2(devNull, STDERR_FILENO);
+      close(devNull);
+    }
     execvp("Xvfb", argv.data());
     _exit(127);
   }
