@@ -65,9 +65,14 @@ export function launchChromium(extraArgs = []) {
 
 // Runs before any of the page's scripts: records every WebGL context made
 // and every drawArrays call on one, so a test can look at what the program
-// did. Only counts and a few states, nothing that slows a frame much.
+// did: contexts, draws, and the start of every frame (its clear), with
+// nothing that slows a frame much.
 export function recordWebGL() {
-  const record = { contexts: [], draws: 0, badDraws: [], firstDrawAt: null, frames: 0 };
+  // frameStarts and drawsPerFrame: the first kKept frames only.
+  const kKept = 400;
+  const record = {
+    contexts: [], draws: 0, badDraws: [], frames: 0, frameStarts: [], drawsPerFrame: [],
+  };
   window.__quillan = record;
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (kind, attributes) {
@@ -79,15 +84,19 @@ export function recordWebGL() {
   const drawArrays = proto.drawArrays;
   proto.drawArrays = function (mode, first, count) {
     record.draws++;
-    if (record.firstDrawAt === null) record.firstDrawAt = performance.now();
     if ((mode !== this.LINE_STRIP || first !== 0 || count !== 722) && record.badDraws.length < 10) {
       record.badDraws.push({ mode, first, count });
     }
     return drawArrays.call(this, mode, first, count);
   };
   const clear = proto.clear;
+  // The program clears once at the start of every frame.
+  let drawsBefore = 0;
   proto.clear = function (mask) {
+    if (record.frames > 0 && record.frames <= kKept) record.drawsPerFrame.push(record.draws - drawsBefore);
+    drawsBefore = record.draws;
     record.frames++;
+    if (record.frames <= kKept) record.frameStarts.push(performance.now());
     return clear.call(this, mask);
   };
 }

@@ -73,9 +73,10 @@ describe('the page in headless Chromium', () => {
     ({ page, seen } = await openPage(server, browser));
     if (picturesDir) await mkdir(picturesDir, { recursive: true });
 
-    // The first new walker comes in frame 100; a few more frames for it to
-    // walk out of the first one's way.
-    await waitInPage(page, () => window.__quillan.frames >= 160, kWait);
+    // The first new walker comes in frame 100; as many frames again for the
+    // walkers to spread out, about as far as the desktop's pictures are
+    // taken (scripts/screenshots: 4 s at 80 frames a second).
+    await waitInPage(page, () => window.__quillan.frames >= 320, kWait);
     const canvas = await page.$('canvas');
     const box = await canvas.boundingBox();
     await canvas.click(); // the keys reach the program once the canvas has focus
@@ -121,6 +122,7 @@ describe('the page in headless Chromium', () => {
         error: gl.getError(),
         draws: window.__quillan.draws,
         badDraws: window.__quillan.badDraws,
+        drawsPerFrame: window.__quillan.drawsPerFrame,
         frames: window.__quillan.frames,
         status: document.getElementById('status').textContent,
       };
@@ -159,11 +161,13 @@ describe('the page in headless Chromium', () => {
     assert.equal(stateBeforeQ.status, 'Running.');
   });
 
-  test('every draw is a 722-vertex line strip, 15 to a walker', () => {
+  test('every draw is a 722-vertex line strip, 13 a frame for the first walker alone', () => {
     assert.deepEqual(stateBeforeQ.badDraws, []);
-    // At least the first walker in every frame, and more once others come.
-    assert.ok(stateBeforeQ.draws >= 15 * stateBeforeQ.frames,
-      `${stateBeforeQ.draws} draws in ${stateBeforeQ.frames} frames`);
+    // Until the first new walker, drawn in frame 101, the selected walker is
+    // alone, seen from its own head: its 15 parts but the head and marker.
+    assert.deepEqual(stateBeforeQ.drawsPerFrame.slice(0, 100), Array(100).fill(13));
+    assert.ok(stateBeforeQ.drawsPerFrame[100] > 13, 'more walkers from frame 101');
+    assert.ok(stateBeforeQ.draws > 13 * stateBeforeQ.frames);
   });
 
   test('every picture is the whole canvas on the clear color', () => {
