@@ -223,6 +223,47 @@ describe('the page in headless Chromium', () => {
   });
 });
 
+describe('frames over their budget', () => {
+  test('still hand control to the browser, which shows them', async () => {
+    const server = await serveFolder(pageDir);
+    const browser = await launchChromium();
+    try {
+      // Frames 1 to 40 take 20 ms of the page's thread at their start, more
+      // than the 12.5 ms budget, so the program sleeps for none of them.
+      // Only if each still yields does the browser get its turns between
+      // them: it runs its animation frames, counted here at every frame.
+      const { page, seen } = await openPage(server, browser, [
+        () => {
+          const turns = { animationFrames: 0, atFrame: [] };
+          window.__turns = turns;
+          const tick = () => { turns.animationFrames++; requestAnimationFrame(tick); };
+          requestAnimationFrame(tick);
+          const proto = WebGL2RenderingContext.prototype;
+          const clear = proto.clear;
+          proto.clear = function (mask) {
+            const frame = window.__quillan.frames; // this frame's number, less one
+            turns.atFrame.push(turns.animationFrames);
+            if (frame < 40) {
+              const until = performance.now() + 20;
+              while (performance.now() < until) { /* a slow frame */ }
+            }
+            return clear.call(this, mask);
+          };
+        },
+      ]);
+      await waitInPage(page, () => window.__quillan.frames > 45, kWait);
+      const turns = await page.evaluate(() => window.__turns);
+      // Between the starts of frames 2 and 40, all over budget.
+      const shown = turns.atFrame[39] - turns.atFrame[1];
+      assert.ok(shown >= 10, `${shown} animation frames of the browser during 38 slow frames`);
+      assert.deepEqual(seen.pageErrors, []);
+    } finally {
+      await browser.close();
+      await server.close();
+    }
+  });
+});
+
 describe('the page without WebGL 2', () => {
   test('says so in plain words instead of showing a blank canvas, and does not start', async () => {
     const server = await serveFolder(pageDir);
