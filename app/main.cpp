@@ -41,7 +41,7 @@ int main() {
 
     glfwSwapBuffers(window);
     glfwPollEvents();  // the keys act here, between frames
-    paceFrame(frameStart, glfwGetTime, sleepMs);
+    paceFrame(frameStart, glfwGetTime, sleepMs, endSpentFrame);
   }
 
   deleteMeshSet();  // while the context is still current

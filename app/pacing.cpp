@@ -8,8 +8,10 @@ std::optional<int> frameSleepMs(double frameStart, double now) {
   return std::nullopt;
 }
 
-void paceFrame(double frameStart, double (*clock)(), void (*sleep)(int ms)) {
+void paceFrame(double frameStart, double (*clock)(), void (*sleep)(int ms), void (*spent)()) {
   if (const std::optional<int> ms = frameSleepMs(frameStart, clock())) {
     sleep(*ms);
+  } else {
+    spent();
   }
 }

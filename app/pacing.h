@@ -11,5 +11,6 @@ constexpr double kFrameBudgetMs = 12.5;  // ms
 // milliseconds, 0 included, or nothing once the budget is spent.
 std::optional<int> frameSleepMs(double frameStart, double now);
 
-// Reads the clock once and sleeps as frameSleepMs says.
-void paceFrame(double frameStart, double (*clock)(), void (*sleep)(int ms));
+// Reads the clock once and sleeps as frameSleepMs says; a frame with no
+// sleep due ends through spent instead.
+void paceFrame(double frameStart, double (*clock)(), void (*sleep)(int ms), void (*spent)());

@@ -11,3 +11,5 @@ void sleepMs(int ms) {
     request = remaining;
   }
 }
+
+void endSpentFrame() {}

@@ -34,21 +34,29 @@ TEST(Pacing, SleepsWhatIsLeftOfTheBudgetInWholeMilliseconds) {
   }
 }
 
-// The loop's pacing step with an injected clock and sleep.
+// The loop's pacing step with an injected clock, sleep and end of a spent
+// frame.
 double fakeNow = 0.0;
 std::vector<int> sleeps;
+int spentFrames = 0;
 double fakeClock() { return fakeNow; }
 void fakeSleep(int ms) { sleeps.push_back(ms); }
+void fakeSpent() { ++spentFrames; }
 
 TEST(Pacing, PaceFrameReadsTheClockOnceAndSleepsOnlyWithBudgetLeft) {
   sleeps.clear();
+  spentFrames = 0;
   fakeNow = 0.0023;  // s
-  paceFrame(0.0, fakeClock, fakeSleep);
+  paceFrame(0.0, fakeClock, fakeSleep, fakeSpent);
   fakeNow = 0.012;
-  paceFrame(0.0, fakeClock, fakeSleep);
+  paceFrame(0.0, fakeClock, fakeSleep, fakeSpent);
+  EXPECT_EQ(spentFrames, 0);
   fakeNow = 0.0125;
-  paceFrame(0.0, fakeClock, fakeSleep);
+  paceFrame(0.0, fakeClock, fakeSleep, fakeSpent);
+  fakeNow = 0.250;
+  paceFrame(0.0, fakeClock, fakeSleep, fakeSpent);
   EXPECT_EQ(sleeps, (std::vector<int>{10, 0}));
+  EXPECT_EQ(spentFrames, 2);  // once for each frame without a sleep, never with one
 }
 
 // A sleep may overrun on a busy machine, never fall short: only the lower
