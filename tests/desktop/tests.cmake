@@ -22,3 +22,11 @@ target_compile_definitions(wayland_tests PRIVATE
 add_dependencies(wayland_tests quillan)
 gtest_discover_tests(wayland_tests TEST_PREFIX "desktop."
   PROPERTIES FIXTURES_REQUIRED wayland_glfw TIMEOUT 300)
+
+add_executable(layout_tests ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp)
+target_link_libraries(layout_tests PRIVATE desktop_support GTest::gtest_main)
+target_compile_definitions(layout_tests PRIVATE
+  QUILLAN_BINARY="$<TARGET_FILE:quillan>"
+  QUILLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(layout_tests quillan)
+gtest_discover_tests(layout_tests TEST_PREFIX "desktop." PROPERTIES TIMEOUT 300)
