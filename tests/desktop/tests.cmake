@@ -30,3 +30,11 @@ target_compile_definitions(layout_tests PRIVATE
   QUILLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(layout_tests quillan)
 gtest_discover_tests(layout_tests TEST_PREFIX "desktop." PROPERTIES TIMEOUT 300)
+
+add_executable(window_manager_tests ${CMAKE_CURRENT_LIST_DIR}/window_manager_test.cpp)
+target_link_libraries(window_manager_tests PRIVATE desktop_support GTest::gtest_main)
+target_compile_definitions(window_manager_tests PRIVATE
+  QUILLAN_BINARY="$<TARGET_FILE:quillan>"
+  QUILLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(window_manager_tests quillan)
+gtest_discover_tests(window_manager_tests TEST_PREFIX "desktop." PROPERTIES TIMEOUT 300)
