@@ -1,5 +1,7 @@
 #include "app/keyboard.h"
 
+#include <cstring>
+
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -8,7 +10,8 @@
 #include "walkers/walker.h"
 
 static_assert(kKeyC == GLFW_KEY_C && kKeyQ == GLFW_KEY_Q && kKeyV == GLFW_KEY_V &&
-              kKeyEscape == GLFW_KEY_ESCAPE && kActionPress == GLFW_PRESS);
+              kKeyEscape == GLFW_KEY_ESCAPE && kKeyUnknown == GLFW_KEY_UNKNOWN &&
+              kActionPress == GLFW_PRESS);
 
 namespace {
 
@@ -27,29 +30,73 @@ void selectNextWalker(WalkerRing& ring, int& selected) {
   }
 }
 
-}  // namespace
-
-bool applyKey(WalkerRing& ring, int& mode, int& selected, int key, int action) {
-  if (action != kActionPress) {
-    return false;  // releases and auto-repeats change nothing
-  }
+KeyControl byCode(int key) {
   switch (key) {
     case kKeyC:
-      selectNextWalker(ring, selected);
-      return false;
+      return KeyControl::NextWalker;
     case kKeyV:
-      mode = (mode + 1) % kCameraModes;
-      return false;
+      return KeyControl::NextMode;
     case kKeyQ:
     case kKeyEscape:
-      return true;
+      return KeyControl::Quit;
     default:
-      return false;
+      return KeyControl::None;
   }
 }
 
-void keyCallback(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/) {
-  if (applyKey(walkerRing, cameraMode, selectedSlot, key, action)) {
+KeyControl byName(const char* keyName) {
+  if (keyName == nullptr) {
+    return KeyControl::None;
+  }
+  if (std::strcmp(keyName, "c") == 0) {
+    return KeyControl::NextWalker;
+  }
+  if (std::strcmp(keyName, "v") == 0) {
+    return KeyControl::NextMode;
+  }
+  if (std::strcmp(keyName, "q") == 0) {
+    return KeyControl::Quit;
+  }
+  return KeyControl::None;
+}
+
+}  // namespace
+
+KeyControl keyControl(int key, const char* keyName) {
+  const KeyControl code = byCode(key);
+  return code != KeyControl::None ? code : byName(keyName);
+}
+
+bool needsKeyName(int key, int action) {
+  return action == kActionPress && key != kKeyUnknown && byCode(key) == KeyControl::None;
+}
+
+bool applyKey(WalkerRing& ring, int& mode, int& selected, int key, int action,
+              const char* keyName) {
+  if (action != kActionPress) {
+    return false;  // releases and auto-repeats change nothing
+  }
+  switch (keyControl(key, keyName)) {
+    case KeyControl::NextWalker:
+      selectNextWalker(ring, selected);
+      return false;
+    case KeyControl::NextMode:
+      mode = (mode + 1) % kCameraModes;
+      return false;
+    case KeyControl::Quit:
+      return true;
+    case KeyControl::None:
+      return false;
+  }
+  return false;
+}
+
+void keyCallback(GLFWwindow* window, int key, int scancode, int action, int /*mods*/) {
+  // A key the library cannot name by its code has no name either (asking
+  // would only report an invalid scancode), and C, V, Q and Esc act by
+  // their codes alone.
+  const char* keyName = needsKeyName(key, action) ? glfwGetKeyName(key, scancode) : nullptr;
+  if (applyKey(walkerRing, cameraMode, selectedSlot, key, action, keyName)) {
     glfwSetWindowShouldClose(window, GLFW_TRUE);
   }
 }

@@ -20,6 +20,7 @@ constexpr int kRepeat = GLFW_REPEAT;
 struct KeyEvent {
   int key;
   int action;
+  const char* name = nullptr;  // the key's name on the layout
 };
 
 struct KeyCase {
@@ -54,6 +55,14 @@ const KeyCase kCases[] = {
     {"other keys do nothing", 4, 2, 1,
      {{GLFW_KEY_X, kActionPress}, {GLFW_KEY_SPACE, kActionPress}, {GLFW_KEY_LEFT_SHIFT, kActionPress}},
      2, 1, false},
+    {"C that is also named c selects once", 5, 1, 0, {{kKeyC, kActionPress, "c"}}, 2, 0, false},
+    {"V that is also named v switches once", 1, 0, 0, {{kKeyV, kActionPress, "v"}}, 0, 1, false},
+    {"keys named c and v elsewhere act", 5, 1, 0,
+     {{GLFW_KEY_I, kActionPress, "c"}, {GLFW_KEY_PERIOD, kActionPress, "v"}}, 2, 1, false},
+    {"a key named q elsewhere asks to end", 2, 1, 0, {{GLFW_KEY_A, kActionPress, "q"}}, 1, 0, true},
+    {"named keys repeated or released do nothing", 5, 1, 0,
+     {{GLFW_KEY_I, kRepeat, "c"}, {GLFW_KEY_PERIOD, kRelease, "v"}, {GLFW_KEY_A, kRelease, "q"}},
+     1, 0, false},
 };
 
 // Only the walker in the selected slot may carry the selected flag.
@@ -76,12 +85,78 @@ TEST(Keys, EachKeyDoesItsOneThing) {
     int selected = c.selectedBefore;
     bool quits = false;
     for (const KeyEvent& e : c.events) {
-      quits = applyKey(ring, mode, selected, e.key, e.action) || quits;
+      quits = applyKey(ring, mode, selected, e.key, e.action, e.name) || quits;
       EXPECT_TRUE(flagsMatch(ring, selected)) << c.what;
     }
     EXPECT_EQ(selected, c.selectedAfter) << c.what;
     EXPECT_EQ(mode, c.modeAfter) << c.what;
     EXPECT_EQ(quits, c.quits) << c.what;
+  }
+}
+
+struct LayoutKey {
+  const char* layout;
+  int key;           // the key's code: its place on a US keyboard
+  const char* name;  // its letter on the layout
+  KeyControl control;
+};
+
+const LayoutKey kLayoutKeys[] = {
+    {"us", GLFW_KEY_C, "c", KeyControl::NextWalker},
+    {"us", GLFW_KEY_V, "v", KeyControl::NextMode},
+    {"us", GLFW_KEY_Q, "q", KeyControl::Quit},
+    {"us", GLFW_KEY_ESCAPE, nullptr, KeyControl::Quit},
+    {"us", GLFW_KEY_X, "x", KeyControl::None},
+    // AZERTY: Q and A trade places, C and V stay.
+    {"fr", GLFW_KEY_A, "q", KeyControl::Quit},
+    {"fr", GLFW_KEY_Q, "a", KeyControl::Quit},  // its code still asks to end
+    {"fr", GLFW_KEY_C, "c", KeyControl::NextWalker},
+    {"fr", GLFW_KEY_V, "v", KeyControl::NextMode},
+    {"fr", GLFW_KEY_Z, "w", KeyControl::None},
+    // Dvorak: C, V and Q all elsewhere.
+    {"dvorak", GLFW_KEY_I, "c", KeyControl::NextWalker},
+    {"dvorak", GLFW_KEY_PERIOD, "v", KeyControl::NextMode},
+    {"dvorak", GLFW_KEY_X, "q", KeyControl::Quit},
+    {"dvorak", GLFW_KEY_C, "j", KeyControl::NextWalker},
+    {"dvorak", GLFW_KEY_V, "k", KeyControl::NextMode},
+    {"dvorak", GLFW_KEY_Q, "'", KeyControl::Quit},
+    // Workman: the key with the code V is marked C; its code wins.
+    {"workman", GLFW_KEY_V, "c", KeyControl::NextMode},
+    {"workman", GLFW_KEY_B, "v", KeyControl::NextMode},
+    {"workman", GLFW_KEY_C, "m", KeyControl::NextWalker},
+    // Cyrillic letters are not Latin ones; the codes still act.
+    {"ru", GLFW_KEY_C, "\xd1\x81", KeyControl::NextWalker},
+    {"ru", GLFW_KEY_Q, "\xd0\xb9", KeyControl::Quit},
+    {"ru", GLFW_KEY_J, "\xd0\xbe", KeyControl::None},
+    // No name, or not exactly one of the three letters.
+    {"any", GLFW_KEY_A, nullptr, KeyControl::None},
+    {"any", GLFW_KEY_A, "", KeyControl::None},
+    {"any", GLFW_KEY_A, "qq", KeyControl::None},
+    {"any", GLFW_KEY_A, "Q", KeyControl::None},
+};
+
+TEST(Keys, TheKeysMarkedCVAndQActOnEveryLayout) {
+  for (const LayoutKey& k : kLayoutKeys) {
+    EXPECT_EQ(keyControl(k.key, k.name), k.control)
+        << k.layout << ": code " << k.key << ", name " << (k.name ? k.name : "(none)");
+  }
+}
+
+TEST(Keys, OnlyPressesOfKeysWithoutAControlOfTheirOwnAreLookedUpByName) {
+  struct Case {
+    int key;
+    int action;
+    bool needed;
+  };
+  const Case cases[] = {
+      {GLFW_KEY_A, kActionPress, true},     {GLFW_KEY_PERIOD, kActionPress, true},
+      {GLFW_KEY_A, kRelease, false},        {GLFW_KEY_A, kRepeat, false},
+      {GLFW_KEY_C, kActionPress, false},    {GLFW_KEY_V, kActionPress, false},
+      {GLFW_KEY_Q, kActionPress, false},    {GLFW_KEY_ESCAPE, kActionPress, false},
+      {GLFW_KEY_UNKNOWN, kActionPress, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(needsKeyName(c.key, c.action), c.needed) << "key " << c.key << " action " << c.action;
   }
 }
 

@@ -1,0 +1,162 @@
+// The program as a native Wayland client: the window library's Wayland
+// build (unpacked beside the build tree, the machine's own left alone) on a
+// headless weston, with no X display at all.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/desktop/desktop.h"
+#include "tests/support/loader_lines.h"
+#include "tests/support/process.h"
+
+namespace {
+
+const std::string kBinary = QUILLAN_BINARY;
+const std::string kSourceDir = QUILLAN_SOURCE_DIR;
+const std::string kWaylandGlfw = WAYLAND_GLFW_DIR;  // the unpacked package
+
+// The folder holding the Wayland build of libglfw.so.3, or "".
+std::string waylandLibraryFolder() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kWaylandGlfw, error)) {
+    if (entry.path().filename() == "libglfw.so.3") {
+      return entry.path().parent_path().string();
+    }
+  }
+  return "";
+}
+
+bool running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+void stop(const Child& child) {
+  kill(-child.pid, SIGTERM);  // its group: weston's own helper clients too
+  waitChild(child, 30.0);
+}
+
+// Where the program's background was cleared, seen through the compositor:
+// the clear color's alpha is 0, and weston's pixman renderer copies the
+// window's opaque region as it is, so the screenshot (which keeps the
+// output's alpha) is transparent exactly there.
+struct Cleared {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  int width() const { return x1 - x0 + 1; }
+  int height() const { return y1 - y0 + 1; }
+};
+
+Cleared clearedArea(const Picture& p) {
+  Cleared box{p.width, p.height, -1, -1};
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (p.at(x, y)[3] == 0) {
+        box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+      }
+    }
+  }
+  return box;
+}
+
+// The wires: drawn with alpha over the cleared background, they are the
+// pixels inside it that are not transparent.
+int wirePixels(const Picture& p, const Cleared& box) {
+  return countPixels(p, box.x0, box.y0, box.width(), box.height(),
+                     [](const std::uint8_t* px) { return px[3] != 0; });
+}
+
+TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
+  const std::string libraryFolder = waylandLibraryFolder();
+  ASSERT_NE(libraryFolder, "") << "no libglfw.so.3 under " << kWaylandGlfw;
+
+  const std::string dir = makeTempDir();
+  const std::string runtime = dir + "/runtime";
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  const std::string socket = "quillan-test-" + std::to_string(getpid());
+  const EnvChanges wayland = {{"XDG_RUNTIME_DIR", runtime},
+                              {"XDG_CONFIG_HOME", dir},
+                              {"WAYLAND_DISPLAY", socket},
+                              {"DISPLAY", std::nullopt}};
+
+  EnvChanges westonEnv = wayland;
+  westonEnv["WAYLAND_DISPLAY"] = std::nullopt;
+  const Child weston = startChild({"/usr/bin/weston", "--backend=headless-backend.so",
+                                   "--use-pixman", "--socket=" + socket, "--debug",
+                                   "--width=1280", "--height=1024"},
+                                  dir, westonEnv);
+  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(runtime + "/" + socket); }, 60.0))
+      << "weston did not start: " << readFile(weston.errPath);
+
+  EnvChanges programEnv = wayland;
+  programEnv["LD_LIBRARY_PATH"] = libraryFolder;
+  programEnv["MESA_DEBUG"] = "1";
+  // The headless compositor has no keyboard, so the run ends by a signal:
+  // line buffering keeps what the program printed before it.
+  const Child program = startChild({"/usr/bin/stdbuf", "-oL", kBinary}, kSourceDir, programEnv);
+
+  int shots = 0;
+  const auto screenshot = [&]() -> Picture {
+    const std::string shotDir = dir + "/shot" + std::to_string(shots++);
+    std::filesystem::create_directory(shotDir);
+    const Child shooter = startChild({"/usr/bin/weston-screenshooter"}, shotDir, wayland);
+    if (waitChild(shooter, 30.0) != std::optional<int>(0)) {
+      return {};
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(shotDir)) {
+      if (entry.path().extension() == ".png") {
+        return loadPicture(entry.path().string());
+      }
+    }
+    return {};
+  };
+
+  // The window is up once a 1024x768 area has been cleared and wires
+  // drawn in it.
+  Picture first;
+  Cleared area;
+  const bool drawn = waitUntil(
+      [&] {
+        if (!running(program.pid)) {
+          return true;
+        }
+        first = screenshot();
+        area = clearedArea(first);
+        return area.width() == 1024 && area.height() == 768 && wirePixels(first, area) > 200;
+      },
+      90.0);
+  const bool stillRunning = running(program.pid);
+  Picture later;
+  if (stillRunning) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    later = screenshot();
+  }
+  stop(program);
+  stop(weston);
+
+  EXPECT_EQ(readFile(program.outPath), normalLoaderLines());
+  EXPECT_EQ(readFile(program.errPath), "") << "nothing on standard error, GL errors included";
+  ASSERT_TRUE(stillRunning) << "the program ended by itself";
+  ASSERT_TRUE(drawn) << "no 1024x768 picture with walkers; cleared " << area.width() << "x"
+                     << area.height() << " at " << area.x0 << "," << area.y0;
+  // The walkers walk: the same area a second later looks different.
+  ASSERT_EQ(later.width, first.width);
+  EXPECT_EQ(clearedArea(later).x0, area.x0);
+  EXPECT_EQ(clearedArea(later).y0, area.y0);
+  int changed = 0;
+  for (int y = area.y0; y <= area.y1; ++y) {
+    for (int x = area.x0; x <= area.x1; ++x) {
+      changed += std::equal(first.at(x, y), first.at(x, y) + 4, later.at(x, y)) ? 0 : 1;
+    }
+  }
+  EXPECT_GT(changed, 100) << "the picture did not change in a second";
+}
+
+}  // namespace
