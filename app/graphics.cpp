@@ -10,8 +10,6 @@
 #include "app/loader.h"
 #include "render/shader.h"
 
-static_assert(kLoaderOk == GLEW_OK && kLoaderNoGlxDisplay == GLEW_ERROR_NO_GLX_DISPLAY);
-
 GLFWwindow* window = nullptr;
 unsigned int shaderProgram = 0;
 int mvpLocation = 0;
@@ -21,30 +19,6 @@ constexpr int kWindowWidth = 1024;  // px
 constexpr int kWindowHeight = 768;  // px
 constexpr int kSamples = 16;        // asked for; the driver grants what it can
 
-// Whether GLEW has loaded every entry point the program calls beyond
-// OpenGL 1.1 (whose functions the GL library exports itself): the shader,
-// program, uniform, buffer and vertex attribute functions.
-bool programEntryPointsLoaded() {
-  const bool loaded[] = {
-      glCreateShader != nullptr,          glShaderSource != nullptr,
-      glCompileShader != nullptr,         glGetShaderiv != nullptr,
-      glGetShaderInfoLog != nullptr,      glDeleteShader != nullptr,
-      glCreateProgram != nullptr,         glAttachShader != nullptr,
-      glLinkProgram != nullptr,           glGetProgramiv != nullptr,
-      glGetProgramInfoLog != nullptr,     glGetUniformLocation != nullptr,
-      glUseProgram != nullptr,            glUniformMatrix4fv != nullptr,
-      glGenBuffers != nullptr,            glBindBuffer != nullptr,
-      glBufferData != nullptr,            glDeleteBuffers != nullptr,
-      glEnableVertexAttribArray != nullptr, glVertexAttribPointer != nullptr,
-      glDisableVertexAttribArray != nullptr,
-  };
-  for (const bool entryPoint : loaded) {
-    if (!entryPoint) {
-      return false;
-    }
-  }
-  return true;
-}
 }  // namespace
 
 void errorCallback(int /*error*/, const char* description) {

@@ -12,3 +12,8 @@ constexpr unsigned int kLoaderNoGlxDisplay = 4;  // GLEW_ERROR_NO_GLX_DISPLAY
 // every entry point the program calls is loaded. Every other result ends
 // start-up.
 bool loaderResultAccepted(unsigned int result, bool contextCurrent, bool entryPointsLoaded);
+
+// Whether every GL entry point the program calls beyond OpenGL 1.1 is there:
+// the shader, program, uniform, buffer and vertex attribute functions. Each
+// platform's loader has its own answer, in app/loader_<loader>.cpp.
+bool programEntryPointsLoaded();
