@@ -20,7 +20,7 @@ target_compile_definitions(wayland_tests PRIVATE
   QUILLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   WAYLAND_GLFW_DIR="${wayland_glfw_dir}")
 add_dependencies(wayland_tests quillan)
-gtest_discover_tests(wayland_tests TEST_PREFIX "desktop."
+gtest_discover_tests(wayland_tests NO_PRETTY_VALUES TEST_PREFIX "desktop."
   PROPERTIES FIXTURES_REQUIRED wayland_glfw TIMEOUT 300)
 
 add_executable(layout_tests ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp)
@@ -29,7 +29,7 @@ target_compile_definitions(layout_tests PRIVATE
   QUILLAN_BINARY="$<TARGET_FILE:quillan>"
   QUILLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(layout_tests quillan)
-gtest_discover_tests(layout_tests TEST_PREFIX "desktop." PROPERTIES TIMEOUT 300)
+gtest_discover_tests(layout_tests NO_PRETTY_VALUES TEST_PREFIX "desktop." PROPERTIES TIMEOUT 300)
 
 add_executable(window_manager_tests ${CMAKE_CURRENT_LIST_DIR}/window_manager_test.cpp)
 target_link_libraries(window_manager_tests PRIVATE desktop_support GTest::gtest_main)
@@ -37,4 +37,4 @@ target_compile_definitions(window_manager_tests PRIVATE
   QUILLAN_BINARY="$<TARGET_FILE:quillan>"
   QUILLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(window_manager_tests quillan)
-gtest_discover_tests(window_manager_tests TEST_PREFIX "desktop." PROPERTIES TIMEOUT 300)
+gtest_discover_tests(window_manager_tests NO_PRETTY_VALUES TEST_PREFIX "desktop." PROPERTIES TIMEOUT 300)

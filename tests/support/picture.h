@@ -1,0 +1,168 @@
+#pragma once
+
+// Pictures of the program's window, read through ImageMagick, and what the
+// tests look for in their pixels: the clear color, the walkers' colors, the
+// marker.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/process.h"
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+  Rgb at(int x, int y) const {
+    const size_t i = 3 * (static_cast<size_t>(y) * width + x);
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+// Reads a PNG through ImageMagick as a binary PPM.
+inline Picture load(const std::string& png) {
+  // In a folder of this process's own: cases running side by side read the
+  // same pictures.
+  const std::string ppm = makeTempDir() + "/picture.ppm";
+  EXPECT_EQ(runCommand({"convert", png, "-depth", "8", "ppm:" + ppm}).status, 0) << png;
+  const std::string data = readFile(ppm);
+  Picture picture;
+  int maxValue = 0;
+  int consumed = 0;
+  if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &picture.width, &picture.height, &maxValue,
+                  &consumed) != 3 || maxValue != 255) {
+    ADD_FAILURE() << png << " is not an 8-bit picture";
+    return {};
+  }
+  picture.rgb.assign(data.begin() + consumed + 1, data.end());
+  EXPECT_EQ(picture.rgb.size(), static_cast<size_t>(3 * picture.width * picture.height));
+  return picture;
+}
+
+// The clear color, 0.2 gray.
+inline bool isBackground(Rgb p) { return p.r == 51 && p.g == 51 && p.b == 51; }
+
+// The walker colors; a wire over the gray, or stacked over wires of its own
+// color, lands between the gray and the full color.
+inline const std::array<std::array<float, 3>, 4> kColors = {{
+    {255, 255, 0},  // yellow
+    {77, 255, 0},   // green
+    {255, 0, 0},    // red
+    {77, 0, 255},   // blue-violet
+}};
+
+// How far along the line from the gray to color k the pixel lies, or -1 if
+// it is not on that line.
+inline float towardsColor(Rgb p, int k) {
+  const float d[3] = {kColors[k][0] - 51.0f, kColors[k][1] - 51.0f, kColors[k][2] - 51.0f};
+  const float v[3] = {p.r - 51.0f, p.g - 51.0f, p.b - 51.0f};
+  const float dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  const float t = (v[0] * d[0] + v[1] * d[1] + v[2] * d[2]) / dd;
+  float off = 0;
+  for (int i = 0; i < 3; ++i) {
+    off += (v[i] - t * d[i]) * (v[i] - t * d[i]);
+  }
+  return std::sqrt(off) <= 4.0f ? t : -1.0f;
+}
+
+inline int walkerColoredPixels(const Picture& p) {
+  int n = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      for (int k = 0; k < 4; ++k) {
+        if (towardsColor(p.at(x, y), k) > 0.2f) {
+          ++n;
+          break;
+        }
+      }
+    }
+  }
+  return n;
+}
+
+inline int backgroundPixels(const Picture& p) {
+  int n = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      n += isBackground(p.at(x, y));
+    }
+  }
+  return n;
+}
+
+inline int differingPixels(const Picture& a, const Picture& b) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < std::min(a.rgb.size(), b.rgb.size()); i += 3) {
+    n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+  }
+  return n;
+}
+
+struct Box {
+  int x0, y0, x1, y1;
+  int pixels;
+};
+
+// Red blobs that could be the marker: compact and round, with something
+// drawn below them (the selected walker's head, 1.8 lower; in a crowd the
+// figures behind may fill the gap). A red walker's own head is joined to its
+// torso, and a red hand to its forearm, so neither stands alone like this.
+inline std::vector<Box> markersAboveFigures(const Picture& p) {
+  auto red = [&](int x, int y) { return towardsColor(p.at(x, y), 2) > 0.3f; };
+  std::vector<char> seen(static_cast<size_t>(p.width) * p.height, 0);
+  std::vector<Box> found;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (seen[y * p.width + x] || !red(x, y)) {
+        continue;
+      }
+      Box box{x, y, x, y, 0};
+      std::vector<std::pair<int, int>> stack = {{x, y}};
+      seen[y * p.width + x] = 1;
+      while (!stack.empty()) {
+        const auto [cx, cy] = stack.back();
+        stack.pop_back();
+        box = {std::min(box.x0, cx), std::min(box.y0, cy), std::max(box.x1, cx),
+               std::max(box.y1, cy), box.pixels + 1};
+        const int next[4][2] = {{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}};
+        for (const auto& n : next) {
+          if (n[0] >= 0 && n[1] >= 0 && n[0] < p.width && n[1] < p.height &&
+              !seen[n[1] * p.width + n[0]] && red(n[0], n[1])) {
+            seen[n[1] * p.width + n[0]] = 1;
+            stack.push_back({n[0], n[1]});
+          }
+        }
+      }
+      const int w = box.x1 - box.x0 + 1;
+      const int h = box.y1 - box.y0 + 1;
+      const bool round = w >= 3 && h >= 3 && w <= 80 && h <= 80 && 2 * w >= 3 * h / 2 &&
+                         2 * h >= 3 * w / 2 && 2 * box.pixels >= w * h;
+      if (!round) {
+        continue;
+      }
+      // Past the blob's soft edge, something drawn below it.
+      int drawnBelow = 0;
+      for (int row = box.y1 + 2; row <= std::min(p.height - 1, box.y1 + 3 * h); ++row) {
+        for (int cx = box.x0; cx <= box.x1; ++cx) {
+          drawnBelow += !isBackground(p.at(cx, row));
+        }
+      }
+      if (drawnBelow >= w) {
+        found.push_back(box);
+      }
+    }
+  }
+  return found;
+}

@@ -1,0 +1,232 @@
+// The Windows build's program, unzipped as a user would and run under Wine
+// on an Xvfb display of its own: its window, its console lines (the Windows
+// console ends them with CRLF), its keys and how it ends.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/loader_lines.h"
+#include "tests/support/picture.h"
+#include "tests/support/process.h"
+#include "tests/support/x11.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+const std::string kZip = QUILLAN_WINDOWS_ZIP;
+const std::string kPrefix = QUILLAN_WINEPREFIX;
+
+std::string withCrlf(const std::string& text) {
+  std::string result;
+  for (const char c : text) {
+    result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  return result;
+}
+
+void settle(double seconds = 0.7) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// Unpacks the zip into a fresh folder and returns the program's folder in
+// it, the one folder the zip holds.
+std::string unpack() {
+  const std::string folder = makeTempDir();
+  const Child tar = startChild({"/usr/bin/cmake", "-E", "tar", "xf", kZip}, folder);
+  EXPECT_EQ(waitChild(tar, 60.0), std::optional<int>(0)) << readFile(tar.errPath);
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    entries.push_back(entry.path().string());
+  }
+  EXPECT_EQ(entries.size(), 1u) << "the zip holds one folder";
+  const std::string program = entries.empty() ? folder : entries.front();
+  for (const char* file : {"quillan.exe", "Shaders/VertexShader.vertexshader",
+                           "Shaders/FragmentShader.fragmentshader", "README.md", "LICENSE.txt",
+                           "THIRD-PARTY-NOTICES.txt"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(program + "/" + file)) << file;
+  }
+  return program;
+}
+
+struct WineRun {
+  Child child;
+  unsigned long windowId = 0;
+};
+
+WineRun startUnderWine(const std::string& folder) {
+  WineRun run;
+  run.child = startChild({"/usr/bin/wine", "quillan.exe"}, folder);
+  run.windowId = waitForWindow("Quillan", 90.0);
+  return run;
+}
+
+// Wine's server goes with the test's display: the next test starts its own
+// on its own display.
+void stopWineServer() { runCommand({"wineserver", "-k"}, 30); }
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+Size windowSize(unsigned long windowId) {
+  const CommandResult geometry =
+      runCommand({"xdotool", "getwindowgeometry", "--shell", std::to_string(windowId)});
+  Size size;
+  const size_t width = geometry.out.find("WIDTH=");
+  const size_t height = geometry.out.find("HEIGHT=");
+  if (width != std::string::npos && height != std::string::npos) {
+    size = {std::atoi(geometry.out.c_str() + width + 6),
+            std::atoi(geometry.out.c_str() + height + 7)};
+  }
+  return size;
+}
+
+Picture take(unsigned long windowId, const std::string& path) {
+  EXPECT_EQ(runCommand({"import", "-window", std::to_string(windowId), path}).status, 0);
+  return load(path);
+}
+
+// Walker-colored pixels in the middle third of the picture, across and
+// down: where the chase camera keeps the selected walker, and where the
+// first-person camera, looking ahead out of its head, sees none of it (only
+// its hands swing in at the sides).
+int walkerPixelsInTheMiddle(const Picture& p) {
+  int n = 0;
+  for (int y = p.height / 3; y < 2 * p.height / 3; ++y) {
+    for (int x = p.width / 3; x < 2 * p.width / 3; ++x) {
+      for (int k = 0; k < 4; ++k) {
+        if (towardsColor(p.at(x, y), k) > 0.2f) {
+          ++n;
+          break;
+        }
+      }
+    }
+  }
+  return n;
+}
+
+class WineProgram : public ::testing::Test {
+ protected:
+  void TearDown() override { stopWineServer(); }
+};
+
+// How a run is ended: a key, or the window's close button.
+struct Ending {
+  const char* name;
+  const char* key;  // nullptr: the close button
+};
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+class WineProgramEnds : public WineProgram, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(WineProgramEnds, OpensItsWindowPrintsTheLoaderLinesAndEndsWithStatusZero) {
+  const WineRun run = startUnderWine(unpack());
+  ASSERT_NE(run.windowId, 0ul) << "no window appeared; stdout: " << readFile(run.child.outPath);
+  const Size size = windowSize(run.windowId);
+  EXPECT_EQ(size.width, 1024);
+  EXPECT_EQ(size.height, 768);
+  settle(0.5);
+  if (GetParam().key != nullptr) {
+    pressKey(run.windowId, GetParam().key);
+  } else {
+    requestClose(run.windowId);  // what a window manager's close button sends
+  }
+  // Without a window manager Wine takes about two seconds to let the window
+  // go after the program has asked to close it.
+  EXPECT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
+  EXPECT_EQ(readFile(run.child.outPath), withCrlf(normalLoaderLines()));
+  EXPECT_EQ(readFile(run.child.errPath), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, WineProgramEnds,
+                         ::testing::Values(Ending{"q", "q"}, Ending{"Esc", "Escape"},
+                                           Ending{"close_button", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WineProgram, WithoutShadersItSaysImpossibleToOpenAndRunsUntilQ) {
+  const std::string folder = unpack();
+  runCommand({"rm", "-r", folder + "/Shaders"});
+  const WineRun run = startUnderWine(folder);
+  ASSERT_NE(run.windowId, 0ul) << readFile(run.child.outPath);
+  settle(1.0);
+  EXPECT_FALSE(waitChild(run.child, 0.0).has_value()) << "it ended on its own";
+  pressKey(run.windowId, "q");
+  EXPECT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
+  EXPECT_EQ(readFile(run.child.outPath), withCrlf(cannotOpenLine(kVertexShaderFile)));
+}
+
+// V from the first-person camera, which looks out of the one walker's head,
+// to the chase camera, which shows it; V twice more to the overview with its
+// marker; C moves the marker to the next walker once there is one.
+TEST_F(WineProgram, VAndCChangeThePicture) {
+  const std::string shots = makeTempDir();
+  const WineRun run = startUnderWine(unpack());
+  ASSERT_NE(run.windowId, 0ul) << readFile(run.child.outPath);
+  settle(0.3);  // before the second walker, which could cross the view ahead
+  const Picture firstPerson = take(run.windowId, shots + "/first-person.png");
+  pressKey(run.windowId, "v");  // free look
+  pressKey(run.windowId, "v");  // chase
+  settle();
+  const Picture chase = take(run.windowId, shots + "/chase.png");
+  EXPECT_LT(walkerPixelsInTheMiddle(firstPerson), 20) << "pictures in " << shots;
+  EXPECT_GT(walkerPixelsInTheMiddle(chase), 500) << "pictures in " << shots;
+
+  pressKey(run.windowId, "v");  // overview
+  settle();
+  ASSERT_EQ(markersAboveFigures(take(run.windowId, shots + "/overview.png")).size(), 1u)
+      << "pictures in " << shots;
+
+  // The second walker comes in frame 100; until then C keeps the first. The
+  // marker jumps from one walker to another at once; a walker itself drifts
+  // only a few pixels between two pictures.
+  bool moved = false;
+  for (int attempt = 0; attempt < 40 && !moved; ++attempt) {
+    const std::vector<Box> before = markersAboveFigures(take(run.windowId, shots + "/before-c.png"));
+    pressKey(run.windowId, "c");
+    settle();
+    const std::vector<Box> after = markersAboveFigures(take(run.windowId, shots + "/after-c.png"));
+    moved = before.size() == 1 && after.size() == 1 &&
+            (std::abs(after[0].x0 - before[0].x0) > 20 || std::abs(after[0].y0 - before[0].y0) > 20);
+  }
+  EXPECT_TRUE(moved) << "the marker stayed over the first walker (pictures in " << shots << ")";
+
+  pressKey(run.windowId, "q");
+  EXPECT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
+}
+
+}  // namespace
+
+// Every test its own Xvfb, and Wine's settings: the tests' prefix, no debug
+// output, no installer prompts.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  XvfbServer server;
+  setenv("WINEPREFIX", kPrefix.c_str(), 1);
+  setenv("WINEARCH", "win64", 1);
+  setenv("WINEDEBUG", "-all", 1);
+  setenv("WINEDLLOVERRIDES", "mscoree=d;mshtml=d;winemenubuilder.exe=d", 1);
+  if (!GTEST_FLAG_GET(list_tests)) {
+    server = startXvfb();
+    if (server.display.empty()) {
+      std::fprintf(stderr, "could not start Xvfb\n");
+      return 1;
+    }
+    setenv("DISPLAY", server.display.c_str(), 1);
+    // A first run makes the prefix, and says so on standard error.
+    if (!std::filesystem::exists(kPrefix + "/system.reg")) {
+      runCommand({"wineboot", "--init"}, 300);
+      runCommand({"wineserver", "--wait"}, 60);
+    }
+  }
+  const int status = RUN_ALL_TESTS();
+  stopXvfb(server);
+  return status;
+}
