@@ -18,7 +18,6 @@ namespace {
 constexpr int kWindowWidth = 1024;  // px
 constexpr int kWindowHeight = 768;  // px
 constexpr int kSamples = 16;        // asked for; the driver grants what it can
-
 }  // namespace
 
 void errorCallback(int /*error*/, const char* description) {
