@@ -48,6 +48,16 @@ async function openPage(server, browser, beforeScripts = []) {
   return { page, seen };
 }
 
+// The program seeds its walkers from the calendar time. A clock that starts
+// at one fixed moment gives every run the same field, so the pictures'
+// checks never meet a chance arrangement (a marker lost behind a figure);
+// the frames are still waited for, not timed.
+function clockFromAFixedMoment() {
+  const realNow = Date.now;
+  const offset = Date.UTC(2026, 11, 22, 8, 0, 0) - realNow();
+  Date.now = () => realNow() + offset;
+}
+
 const frames = (page) => page.evaluate(() => window.__quillan.frames);
 
 // Waits until the program has drawn n more frames than now.
@@ -70,7 +80,7 @@ describe('the page in headless Chromium', () => {
   before(async () => {
     server = await serveFolder(pageDir);
     browser = await launchChromium();
-    ({ page, seen } = await openPage(server, browser));
+    ({ page, seen } = await openPage(server, browser, [clockFromAFixedMoment]));
     if (picturesDir) await mkdir(picturesDir, { recursive: true });
 
     // The first new walker comes in frame 100; as many frames again for the
