@@ -4,37 +4,30 @@
 # process id.
 include(GoogleTest)
 
-add_library(desktop_support STATIC ${CMAKE_CURRENT_LIST_DIR}/desktop.cpp)
-target_link_libraries(desktop_support PUBLIC test_display)
-
 set(wayland_glfw_dir ${PROJECT_BINARY_DIR}/wayland-glfw)
 add_test(NAME wayland_glfw_library
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fetch_wayland_glfw.sh ${wayland_glfw_dir})
 set_tests_properties(wayland_glfw_library PROPERTIES
   FIXTURES_SETUP wayland_glfw TIMEOUT 1200 RESOURCE_LOCK wayland_glfw_download)
 
-add_executable(wayland_tests ${CMAKE_CURRENT_LIST_DIR}/wayland_test.cpp)
-target_link_libraries(wayland_tests PRIVATE desktop_support GTest::gtest_main)
-target_compile_definitions(wayland_tests PRIVATE
-  QUILLAN_BINARY="$<TARGET_FILE:quillan>"
-  QUILLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  WAYLAND_GLFW_DIR="${wayland_glfw_dir}")
-add_dependencies(wayland_tests quillan)
-gtest_discover_tests(wayland_tests NO_PRETTY_VALUES TEST_PREFIX "desktop."
-  PROPERTIES FIXTURES_REQUIRED wayland_glfw TIMEOUT 300)
+# A binary of cases that run the real program on another desktop, listed
+# under "desktop." with the label desktop, each case with TIMEOUT 300 and
+# the PROPERTIES given.
+function(quillan_desktop_tests target source)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEFINITIONS;PROPERTIES")
+  add_executable(${target} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${source})
+  target_link_libraries(${target} PRIVATE test_display GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    QUILLAN_BINARY="$<TARGET_FILE:quillan>"
+    QUILLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ${arg_DEFINITIONS})
+  add_dependencies(${target} quillan)
+  gtest_discover_tests(${target} NO_PRETTY_VALUES TEST_PREFIX "desktop."
+    PROPERTIES TIMEOUT 300 LABELS desktop ${arg_PROPERTIES})
+endfunction()
 
-add_executable(layout_tests ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp)
-target_link_libraries(layout_tests PRIVATE desktop_support GTest::gtest_main)
-target_compile_definitions(layout_tests PRIVATE
-  QUILLAN_BINARY="$<TARGET_FILE:quillan>"
-  QUILLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-add_dependencies(layout_tests quillan)
-gtest_discover_tests(layout_tests NO_PRETTY_VALUES TEST_PREFIX "desktop." PROPERTIES TIMEOUT 300)
-
-add_executable(window_manager_tests ${CMAKE_CURRENT_LIST_DIR}/window_manager_test.cpp)
-target_link_libraries(window_manager_tests PRIVATE desktop_support GTest::gtest_main)
-target_compile_definitions(window_manager_tests PRIVATE
-  QUILLAN_BINARY="$<TARGET_FILE:quillan>"
-  QUILLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-add_dependencies(window_manager_tests quillan)
-gtest_discover_tests(window_manager_tests NO_PRETTY_VALUES TEST_PREFIX "desktop." PROPERTIES TIMEOUT 300)
+quillan_desktop_tests(wayland_tests wayland_test.cpp
+  DEFINITIONS WAYLAND_GLFW_DIR="${wayland_glfw_dir}"
+  PROPERTIES FIXTURES_REQUIRED wayland_glfw)
+quillan_desktop_tests(layout_tests layout_test.cpp)
+quillan_desktop_tests(window_manager_tests window_manager_test.cpp)

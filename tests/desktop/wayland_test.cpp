@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/desktop/desktop.h"
+#include "tests/support/picture.h"
 #include "tests/support/loader_lines.h"
 #include "tests/support/process.h"
 
@@ -58,7 +58,7 @@ Cleared clearedArea(const Picture& p) {
   Cleared box{p.width, p.height, -1, -1};
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
-      if (p.at(x, y)[3] == 0) {
+      if (p.alpha(x, y) == 0) {
         box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
       }
     }
@@ -70,7 +70,7 @@ Cleared clearedArea(const Picture& p) {
 // pixels inside it that are not transparent.
 int wirePixels(const Picture& p, const Cleared& box) {
   return countPixels(p, box.x0, box.y0, box.width(), box.height(),
-                     [](const std::uint8_t* px) { return px[3] != 0; });
+                     [&](int x, int y) { return p.alpha(x, y) != 0; });
 }
 
 TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
@@ -112,7 +112,7 @@ TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
     }
     for (const auto& entry : std::filesystem::directory_iterator(shotDir)) {
       if (entry.path().extension() == ".png") {
-        return loadPicture(entry.path().string());
+        return load(entry.path().string());
       }
     }
     return {};
@@ -150,12 +150,8 @@ TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
   ASSERT_EQ(later.width, first.width);
   EXPECT_EQ(clearedArea(later).x0, area.x0);
   EXPECT_EQ(clearedArea(later).y0, area.y0);
-  int changed = 0;
-  for (int y = area.y0; y <= area.y1; ++y) {
-    for (int x = area.x0; x <= area.x1; ++x) {
-      changed += std::equal(first.at(x, y), first.at(x, y) + 4, later.at(x, y)) ? 0 : 1;
-    }
-  }
+  const int changed = differingPixels(first, later, area.x0, area.y0, area.width(), area.height(),
+                                      /*alphaToo=*/true);
   EXPECT_GT(changed, 100) << "the picture did not change in a second";
 }
 

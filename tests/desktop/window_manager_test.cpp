@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/desktop/desktop.h"
+#include "tests/support/picture.h"
 #include "tests/support/loader_lines.h"
 #include "tests/support/process.h"
 #include "tests/support/trace.h"
@@ -149,14 +149,14 @@ TEST_F(UnderOpenbox, TheWindowIsQuillanGetsTheKeysAndAltF4EndsTheRun) {
 // The pixels of the window's area on the screen that are neither the
 // clear color nor a wire over it.
 int foreignPixels(const Picture& screen, const Geometry& g) {
-  return countPixels(screen, g.x, g.y, g.width, g.height, [](const std::uint8_t* p) {
-    return !(p[0] == 51 && p[1] == 51 && p[2] == 51) && !isWireOverGray(p);
+  return countPixels(screen, g.x, g.y, g.width, g.height, [&](int x, int y) {
+    return !isBackground(screen.at(x, y)) && !isWire(screen.at(x, y));
   });
 }
 
 Picture screenshot(const std::string& path) {
   runCommand({"import", "-window", "root", path});
-  return loadPicture(path);
+  return load(path);
 }
 
 TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
@@ -214,11 +214,7 @@ TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
   ASSERT_EQ(first.rgba.size(), second.rgba.size());
   ASSERT_GT(first.width, 0);
   const int changed =
-      countPixels(first, restored.x, restored.y, restored.width, restored.height,
-                  [&](const std::uint8_t* p) {
-                    const std::uint8_t* q = second.rgba.data() + (p - first.rgba.data());
-                    return !std::equal(p, p + 3, q);
-                  });
+      differingPixels(first, second, restored.x, restored.y, restored.width, restored.height);
   EXPECT_GT(changed, 100) << "the picture stood still after the restore; window at " << restored.x
                           << "," << restored.y << " " << restored.width << "x" << restored.height;
   EXPECT_LT(foreignPixels(second, restored), restored.width * restored.height / 100);

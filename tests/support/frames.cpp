@@ -1,8 +1,6 @@
 #include "tests/support/frames.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 EnvChanges FrameCount::environment(EnvChanges env) const {
   const auto preload = env.find("LD_PRELOAD");
@@ -23,15 +21,7 @@ EnvChanges FrameCount::environment(EnvChanges env) const {
 int FrameCount::frames() const { return std::atoi(readFile(path).c_str()); }
 
 bool FrameCount::waitFor(int frame, double timeoutSeconds) const {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration<double>(timeoutSeconds);
-  while (frames() < frame) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return waitUntil([&] { return frames() >= frame; }, timeoutSeconds, 20);
 }
 
 FrameCount newFrameCount() { return {makeTempDir() + "/frames"}; }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,34 +22,56 @@ struct Rgb {
   int r, g, b;
 };
 
+// 8-bit RGBA, row after row from the top-left corner. A picture without
+// alpha of its own reads as opaque.
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> rgb;
+  std::vector<std::uint8_t> rgba;
   Rgb at(int x, int y) const {
-    const size_t i = 3 * (static_cast<size_t>(y) * width + x);
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    const size_t i = 4 * (static_cast<size_t>(y) * width + x);
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
   }
+  int alpha(int x, int y) const { return rgba[4 * (static_cast<size_t>(y) * width + x) + 3]; }
 };
 
-// Reads a PNG through ImageMagick as a binary PPM.
+// Reads a PNG through ImageMagick as a binary PAM of 8-bit RGBA.
 inline Picture load(const std::string& png) {
   // In a folder of this process's own: cases running side by side read the
   // same pictures.
-  const std::string ppm = makeTempDir() + "/picture.ppm";
-  EXPECT_EQ(runCommand({"convert", png, "-depth", "8", "ppm:" + ppm}).status, 0) << png;
-  const std::string data = readFile(ppm);
+  const std::string pam = makeTempDir() + "/picture.pam";
+  EXPECT_EQ(runCommand({"convert", png, "-depth", "8", "-type", "TrueColorAlpha", "pam:" + pam})
+                .status,
+            0)
+      << png;
+  const std::string data = readFile(pam);
   Picture picture;
+  int depth = 0;
   int maxValue = 0;
   int consumed = 0;
-  if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &picture.width, &picture.height, &maxValue,
-                  &consumed) != 3 || maxValue != 255) {
+  if (std::sscanf(data.c_str(), "P7 WIDTH %d HEIGHT %d DEPTH %d MAXVAL %d TUPLTYPE RGB_ALPHA%n",
+                  &picture.width, &picture.height, &depth, &maxValue, &consumed) != 4 ||
+      depth != 4 || maxValue != 255 || consumed == 0) {
     ADD_FAILURE() << png << " is not an 8-bit picture";
     return {};
   }
-  picture.rgb.assign(data.begin() + consumed + 1, data.end());
-  EXPECT_EQ(picture.rgb.size(), static_cast<size_t>(3 * picture.width * picture.height));
+  const size_t pixels = data.find("ENDHDR\n", static_cast<size_t>(consumed)) + 7;
+  picture.rgba.assign(data.begin() + static_cast<std::ptrdiff_t>(pixels), data.end());
+  EXPECT_EQ(picture.rgba.size(), static_cast<size_t>(4 * picture.width * picture.height));
   return picture;
+}
+
+// The pixels of a rectangle of the picture (clipped to it) for which
+// test(x, y) holds.
+inline int countPixels(const Picture& p, int x0, int y0, int width, int height,
+                       const std::function<bool(int x, int y)>& test) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(p.height, y0 + height); ++y) {
+    for (int x = std::max(0, x0); x < std::min(p.width, x0 + width); ++x) {
+      n += test(x, y) ? 1 : 0;
+    }
+  }
+  return n;
 }
 
 // The clear color, 0.2 gray.
@@ -77,37 +100,40 @@ inline float towardsColor(Rgb p, int k) {
   return std::sqrt(off) <= 4.0f ? t : -1.0f;
 }
 
-inline int walkerColoredPixels(const Picture& p) {
-  int n = 0;
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      for (int k = 0; k < 4; ++k) {
-        if (towardsColor(p.at(x, y), k) > 0.2f) {
-          ++n;
-          break;
-        }
-      }
+// A wire over the gray: some way from the gray towards a walker color.
+inline bool isWire(Rgb p) {
+  for (int k = 0; k < 4; ++k) {
+    if (towardsColor(p, k) > 0.2f) {
+      return true;
     }
   }
-  return n;
+  return false;
+}
+
+inline int walkerColoredPixels(const Picture& p) {
+  return countPixels(p, 0, 0, p.width, p.height, [&](int x, int y) { return isWire(p.at(x, y)); });
 }
 
 inline int backgroundPixels(const Picture& p) {
-  int n = 0;
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      n += isBackground(p.at(x, y));
-    }
-  }
-  return n;
+  return countPixels(p, 0, 0, p.width, p.height,
+                     [&](int x, int y) { return isBackground(p.at(x, y)); });
+}
+
+// The pixels of a rectangle (clipped to both pictures) whose color, or with
+// alphaToo its alpha as well, differs between two pictures.
+inline int differingPixels(const Picture& a, const Picture& b, int x0, int y0, int width,
+                           int height, bool alphaToo = false) {
+  return countPixels(a, x0, y0, std::min(width, b.width - x0), std::min(height, b.height - y0),
+                     [&](int x, int y) {
+                       const Rgb p = a.at(x, y);
+                       const Rgb q = b.at(x, y);
+                       return p.r != q.r || p.g != q.g || p.b != q.b ||
+                              (alphaToo && a.alpha(x, y) != b.alpha(x, y));
+                     });
 }
 
 inline int differingPixels(const Picture& a, const Picture& b) {
-  int n = 0;
-  for (size_t i = 0; i + 2 < std::min(a.rgb.size(), b.rgb.size()); i += 3) {
-    n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
-  }
-  return n;
+  return differingPixels(a, b, 0, 0, a.width, a.height);
 }
 
 struct Box {

@@ -111,6 +111,18 @@ CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSec
   return {status.value_or(-1), readFile(child.outPath)};
 }
 
+bool waitUntil(const std::function<bool()>& done, double timeoutSeconds, int pollMs) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration<double>(timeoutSeconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+  }
+  return true;
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;

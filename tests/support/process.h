@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ struct CommandResult {
   std::string out;
 };
 CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSeconds = 30);
+
+// Calls `done` every `pollMs` milliseconds until it holds or timeoutSeconds
+// have passed; returns whether it held.
+bool waitUntil(const std::function<bool()>& done, double timeoutSeconds, int pollMs = 100);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);

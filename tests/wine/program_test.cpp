@@ -99,18 +99,9 @@ Picture take(unsigned long windowId, const std::string& path) {
 // first-person camera, looking ahead out of its head, sees none of it (only
 // its hands swing in at the sides).
 int walkerPixelsInTheMiddle(const Picture& p) {
-  int n = 0;
-  for (int y = p.height / 3; y < 2 * p.height / 3; ++y) {
-    for (int x = p.width / 3; x < 2 * p.width / 3; ++x) {
-      for (int k = 0; k < 4; ++k) {
-        if (towardsColor(p.at(x, y), k) > 0.2f) {
-          ++n;
-          break;
-        }
-      }
-    }
-  }
-  return n;
+  return countPixels(p, p.width / 3, p.height / 3, 2 * p.width / 3 - p.width / 3,
+                     2 * p.height / 3 - p.height / 3,
+                     [&](int x, int y) { return isWire(p.at(x, y)); });
 }
 
 class WineProgram : public ::testing::Test {
@@ -172,17 +163,25 @@ TEST_F(WineProgram, VAndCChangeThePicture) {
   ASSERT_NE(run.windowId, 0ul) << readFile(run.child.outPath);
   settle(0.3);  // before the second walker, which could cross the view ahead
   const Picture firstPerson = take(run.windowId, shots + "/first-person.png");
+  // No frame count reaches us from under Wine: each view is waited for in
+  // the pictures themselves, for as long as a busy machine needs.
   pressKey(run.windowId, "v");  // free look
   pressKey(run.windowId, "v");  // chase
-  settle();
-  const Picture chase = take(run.windowId, shots + "/chase.png");
+  Picture chase;
+  waitUntil([&] {
+    chase = take(run.windowId, shots + "/chase.png");
+    return walkerPixelsInTheMiddle(chase) > 500;
+  }, 30.0);
   EXPECT_LT(walkerPixelsInTheMiddle(firstPerson), 20) << "pictures in " << shots;
   EXPECT_GT(walkerPixelsInTheMiddle(chase), 500) << "pictures in " << shots;
 
   pressKey(run.windowId, "v");  // overview
-  settle();
-  ASSERT_EQ(markersAboveFigures(take(run.windowId, shots + "/overview.png")).size(), 1u)
-      << "pictures in " << shots;
+  std::vector<Box> markers;
+  waitUntil([&] {
+    markers = markersAboveFigures(take(run.windowId, shots + "/overview.png"));
+    return markers.size() == 1;
+  }, 30.0);
+  ASSERT_EQ(markers.size(), 1u) << "pictures in " << shots;
 
   // The second walker comes in frame 100; until then C keeps the first. The
   // marker jumps from one walker to another at once; a walker itself drifts
