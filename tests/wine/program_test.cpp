@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,27 @@ void settle(double seconds = 0.7) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// Every file of the program's folder, as the zip holds it.
+const std::set<std::string> kZipFiles = {
+    "quillan.exe",
+    "quillan-console.exe",
+    "Shaders/VertexShader.vertexshader",
+    "Shaders/FragmentShader.fragmentshader",
+    "README.txt",
+    "LICENSE.txt",
+    "THIRD-PARTY-NOTICES.txt",
+};
+
+std::set<std::string> filesUnder(const std::string& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      files.insert(std::filesystem::relative(entry.path(), folder).generic_string());
+    }
+  }
+  return files;
+}
+
 // Unpacks the zip into a fresh folder and returns the program's folder in
 // it, the one folder the zip holds.
 std::string unpack() {
@@ -47,11 +69,7 @@ std::string unpack() {
   }
   EXPECT_EQ(entries.size(), 1u) << "the zip holds one folder";
   const std::string program = entries.empty() ? folder : entries.front();
-  for (const char* file : {"quillan.exe", "Shaders/VertexShader.vertexshader",
-                           "Shaders/FragmentShader.fragmentshader", "README.md", "LICENSE.txt",
-                           "THIRD-PARTY-NOTICES.txt"}) {
-    EXPECT_TRUE(std::filesystem::is_regular_file(program + "/" + file)) << file;
-  }
+  EXPECT_EQ(filesUnder(program), kZipFiles);
   return program;
 }
 
