@@ -36,7 +36,7 @@ endforeach()
 # Explorer starts a program in its own folder, so a double-clicked
 # quillan.exe finds Shaders/ beside it.
 set(QUILLAN_WINDOWS_NOTICES "" CACHE FILEPATH
-  "License texts of the libraries linked into quillan.exe, packed as THIRD-PARTY-NOTICES.txt")
+  "License texts of the libraries linked into both programs, packed as THIRD-PARTY-NOTICES.txt")
 
 # The texts a Windows user reads, with Windows' CRLF line ends.
 function(quillan_windows_text source name)
