@@ -26,12 +26,12 @@ constexpr char kMissingShaderLine[] = "Impossible to open ";
 
 struct Capture {
   HANDLE readEnd = nullptr;
-  HANDLE reader = nullptr; // the thread that drains readEnd into text
+  HANDLE reader = nullptr;  // the thread that drains readEnd into text
   std::string text;
 };
 
-Capture output; // standard output
-Capture errors; // standard error
+Capture output;  // standard output
+Capture errors;  // standard error
 
 // Whether the process was given a usable standard handle: a console, a file
 // or a pipe. A GUI program started from Explorer has none.
@@ -41,29 +41,27 @@ bool hasStandardHandle(DWORD which) {
          GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
-DWORD WINAPI showMissingShader(void *text) {
-  MessageBoxA(nullptr, static_cast<std::string *>(text)->c_str(),
-              "Quillan - missing shader file", MB_OK | MB_ICONWARNING);
-  delete static_cast<std::string *>(text);
+DWORD WINAPI showMissingShader(void* text) {
+  MessageBoxA(nullptr, static_cast<std::string*>(text)->c_str(), "Quillan - missing shader file",
+              MB_OK | MB_ICONWARNING);
+  delete static_cast<std::string*>(text);
   return 0;
 }
 
 // Shows each missing-shader line in a box of its own thread, so that the
 // frame loop runs on while the box is open; the box goes when the process
 // does.
-void showMissingShaderLines(const std::string &text, size_t from) {
+void showMissingShaderLines(const std::string& text, size_t from) {
   size_t start = text.find(kMissingShaderLine, from);
   while (start != std::string::npos) {
     const size_t end = text.find('\n', start);
     if (end == std::string::npos) {
-      return; // the rest of the line is still to come
+      return;  // the rest of the line is still to come
     }
-    auto *line =
-        new std::string(text.substr(start, end - start) +
-                        "\n\nQuillan reads its shaders from the Shaders folder "
-                        "of the folder it is started in.");
-    const HANDLE thread =
-        CreateThread(nullptr, 0, showMissingShader, line, 0, nullptr);
+    auto* line = new std::string(text.substr(start, end - start) +
+                                 "\n\nQuillan reads its shaders from the Shaders folder "
+                                 "of the folder it is started in.");
+    const HANDLE thread = CreateThread(nullptr, 0, showMissingShader, line, 0, nullptr);
     if (thread == nullptr) {
       delete line;
     } else {
@@ -73,13 +71,12 @@ void showMissingShaderLines(const std::string &text, size_t from) {
   }
 }
 
-DWORD WINAPI drain(void *capture) {
-  Capture &c = *static_cast<Capture *>(capture);
+DWORD WINAPI drain(void* capture) {
+  Capture& c = *static_cast<Capture*>(capture);
   char buffer[4096];
   DWORD read = 0;
-  size_t shown = 0; // where the next missing-shader line is looked for
-  while (ReadFile(c.readEnd, buffer, sizeof buffer, &read, nullptr) &&
-         read > 0) {
+  size_t shown = 0;  // where the next missing-shader line is looked for
+  while (ReadFile(c.readEnd, buffer, sizeof buffer, &read, nullptr) && read > 0) {
     c.text.append(buffer, read);
     if (&c == &output) {
       showMissingShaderLines(c.text, shown);
@@ -92,14 +89,13 @@ DWORD WINAPI drain(void *capture) {
 
 // Points the C runtime's stream at a new pipe whose read end a thread of
 // its own drains into the capture.
-void capture(FILE *stream, Capture &c) {
+void capture(FILE* stream, Capture& c) {
   HANDLE writeEnd = nullptr;
   if (!CreatePipe(&c.readEnd, &writeEnd, nullptr, 0)) {
     return;
   }
-  const int pipe = _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd),
-                                   _O_WRONLY | _O_TEXT);
-  FILE *const pipeStream = pipe < 0 ? nullptr : _fdopen(pipe, "w");
+  const int pipe = _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), _O_WRONLY | _O_TEXT);
+  FILE* const pipeStream = pipe < 0 ? nullptr : _fdopen(pipe, "w");
   if (pipeStream == nullptr) {
     return;
   }
@@ -108,7 +104,7 @@ void capture(FILE *stream, Capture &c) {
   // it, as the runtime's own documentation once showed for a console.
   *stream = *pipeStream;
   std::setvbuf(stream, nullptr, _IONBF,
-               0); // each line reaches the reader as it is written
+               0);  // each line reaches the reader as it is written
   c.reader = CreateThread(nullptr, 0, drain, &c, 0, nullptr);
 }
 
@@ -118,22 +114,20 @@ void showErrorsAtExit() {
   std::fflush(stderr);
   _close(_fileno(stdout));
   _close(_fileno(stderr));
-  for (Capture *c : {&output, &errors}) {
+  for (Capture* c : {&output, &errors}) {
     if (c->reader != nullptr) {
-      WaitForSingleObject(c->reader, 5000); // ms
+      WaitForSingleObject(c->reader, 5000);  // ms
     }
   }
   if (!errors.text.empty()) {
-    MessageBoxA(nullptr, errors.text.c_str(), "Quillan - error",
-                MB_OK | MB_ICONERROR);
+    MessageBoxA(nullptr, errors.text.c_str(), "Quillan - error", MB_OK | MB_ICONERROR);
   }
 }
 
 // Before main, while the process has one thread: catches the streams of a
 // process started without any.
 const bool captured = [] {
-  if (hasStandardHandle(STD_OUTPUT_HANDLE) ||
-      hasStandardHandle(STD_ERROR_HANDLE)) {
+  if (hasStandardHandle(STD_OUTPUT_HANDLE) || hasStandardHandle(STD_ERROR_HANDLE)) {
     return false;
   }
   capture(stdout, output);
@@ -142,4 +136,4 @@ const bool captured = [] {
   return true;
 }();
 
-} // namespace
+}  // namespace

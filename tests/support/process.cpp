@@ -6,27 +6,27 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-extern char **environ;
+extern char** environ;
 
 namespace {
 
-std::vector<std::string> environmentWith(const EnvChanges &changes) {
+std::vector<std::string> environmentWith(const EnvChanges& changes) {
   std::vector<std::string> result;
-  for (char **entry = environ; *entry != nullptr; ++entry) {
+  for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
     const std::string name = text.substr(0, text.find('='));
     if (changes.count(name) == 0) {
       result.push_back(text);
     }
   }
-  for (const auto &[name, value] : changes) {
+  for (const auto& [name, value] : changes) {
     if (value) {
       result.push_back(name + "=" + *value);
     }
@@ -34,19 +34,19 @@ std::vector<std::string> environmentWith(const EnvChanges &changes) {
   return result;
 }
 
-std::vector<char *> pointers(std::vector<std::string> &strings) {
-  std::vector<char *> result;
-  for (std::string &s : strings) {
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> result;
+  for (std::string& s : strings) {
     result.push_back(s.data());
   }
   result.push_back(nullptr);
   return result;
 }
 
-} // namespace
+}  // namespace
 
-Child startChild(const std::vector<std::string> &argv, const std::string &cwd,
-                 const EnvChanges &env) {
+Child startChild(const std::vector<std::string>& argv, const std::string& cwd,
+                 const EnvChanges& env) {
   static const std::string folder = makeTempDir();
   static int counter = 0;
   const std::string base = folder + "/child" + std::to_string(counter++);
@@ -54,19 +54,16 @@ Child startChild(const std::vector<std::string> &argv, const std::string &cwd,
 
   std::vector<std::string> args = argv;
   std::vector<std::string> envStrings = environmentWith(env);
-  std::vector<char *> argPointers = pointers(args);
-  std::vector<char *> envPointers = pointers(envStrings);
+  std::vector<char*> argPointers = pointers(args);
+  std::vector<char*> envPointers = pointers(envStrings);
 
   child.pid = fork();
   if (child.pid > 0) {
-    setpgid(child.pid,
-            child.pid); // as the child does, so neither waits on the other
+    setpgid(child.pid, child.pid);  // as the child does, so neither waits on the other
   }
   if (child.pid == 0) {
-    const int out =
-        open(child.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err =
-        open(child.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = open(child.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(child.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || chdir(cwd.c_str()) != 0) {
       _exit(127);
@@ -85,14 +82,13 @@ Child startChild(const std::vector<std::string> &argv, const std::string &cwd,
   return child;
 }
 
-std::optional<int> waitChild(const Child &child, double timeoutSeconds) {
+std::optional<int> waitChild(const Child& child, double timeoutSeconds) {
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration<double>(timeoutSeconds);
   int status = 0;
   while (waitpid(child.pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(-child.pid,
-           SIGKILL); // its whole group: a traced program, a script's Xvfb
+      kill(-child.pid, SIGKILL);  // its whole group: a traced program, a script's Xvfb
       waitpid(child.pid, &status, 0);
       return std::nullopt;
     }
@@ -104,14 +100,12 @@ std::optional<int> waitChild(const Child &child, double timeoutSeconds) {
   return 128 + WTERMSIG(status);
 }
 
-bool stillRunning(const Child &child) {
+bool stillRunning(const Child& child) {
   siginfo_t info{};
-  return waitid(P_PID, child.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == 0;
+  return waitid(P_PID, child.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
-CommandResult runCommand(const std::vector<std::string> &argv,
-                         double timeoutSeconds) {
+CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSeconds) {
   std::vector<std::string> resolved = argv;
   if (resolved[0].find('/') == std::string::npos) {
     resolved = {"/usr/bin/env"};
@@ -122,8 +116,7 @@ CommandResult runCommand(const std::vector<std::string> &argv,
   return {status.value_or(-1), readFile(child.outPath)};
 }
 
-bool waitUntil(const std::function<bool()> &done, double timeoutSeconds,
-               int pollMs) {
+bool waitUntil(const std::function<bool()>& done, double timeoutSeconds, int pollMs) {
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration<double>(timeoutSeconds);
   while (!done()) {
@@ -135,14 +128,14 @@ bool waitUntil(const std::function<bool()> &done, double timeoutSeconds,
   return true;
 }
 
-std::string readFile(const std::string &path) {
+std::string readFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
 }
 
-void writeFile(const std::string &path, const std::string &content) {
+void writeFile(const std::string& path, const std::string& content) {
   std::ofstream file(path, std::ios::binary);
   file << content;
 }
@@ -156,19 +149,18 @@ struct TempDirs {
     if (std::getenv("QUILLAN_KEEP_TEST_FILES") != nullptr) {
       return;
     }
-    for (const std::string &dir : made) {
+    for (const std::string& dir : made) {
       std::error_code ignored;
       std::filesystem::remove_all(dir, ignored);
     }
   }
 };
 TempDirs tempDirs;
-} // namespace
+}  // namespace
 
 std::string makeTempDir() {
-  const char *tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr ? tmp : "/tmp") + "/quillan-test-XXXXXX";
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/quillan-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("mkdtemp");
     std::abort();

@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-std::vector<unsigned int> &beganPeriods() {
+std::vector<unsigned int>& beganPeriods() {
   static std::vector<unsigned int> periods;
   return periods;
 }
 
-std::vector<unsigned int> &endedPeriods() {
+std::vector<unsigned int>& endedPeriods() {
   static std::vector<unsigned int> periods;
   return periods;
 }
@@ -38,12 +38,11 @@ MMRESULT WINAPI recordEnd(UINT period) {
 // sees: this runs after the sleep's own clean-up at exit (it is registered
 // before any sleep) and fails the run when the period begun was not ended.
 const bool checkedAtExit = [] {
-  beganPeriods(); // constructed first, destroyed last
+  beganPeriods();  // constructed first, destroyed last
   endedPeriods();
   std::atexit([] {
     if (endedPeriods() != beganPeriods()) {
-      std::fprintf(stderr,
-                   "the timer periods begun were not all ended at exit\n");
+      std::fprintf(stderr, "the timer periods begun were not all ended at exit\n");
       std::fflush(stderr);
       std::_Exit(1);
     }
@@ -51,7 +50,7 @@ const bool checkedAtExit = [] {
   return true;
 }();
 
-} // namespace
+}  // namespace
 
 // The program's calls go through the import table's pointers, which these
 // take the place of.

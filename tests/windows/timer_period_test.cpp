@@ -21,4 +21,4 @@ TEST(TimerPeriod, OneMillisecondIsAskedForAtTheFirstSleepAndHeldForTheRun) {
   EXPECT_TRUE(endedPeriods().empty()) << "given back during the run";
 }
 
-} // namespace
+}  // namespace

@@ -27,7 +27,7 @@ const std::string kPrefix = QUILLAN_WINEPREFIX;
 const std::string kSourceDir = QUILLAN_SOURCE_DIR;
 const std::string kVersion = QUILLAN_VERSION;
 
-std::string withCrlf(const std::string &text) {
+std::string withCrlf(const std::string& text) {
   std::string result;
   for (const char c : text) {
     result += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -50,13 +50,11 @@ const std::set<std::string> kZipFiles = {
     "THIRD-PARTY-NOTICES.txt",
 };
 
-std::set<std::string> filesUnder(const std::string &folder) {
+std::set<std::string> filesUnder(const std::string& folder) {
   std::set<std::string> files;
-  for (const auto &entry :
-       std::filesystem::recursive_directory_iterator(folder)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file()) {
-      files.insert(
-          std::filesystem::relative(entry.path(), folder).generic_string());
+      files.insert(std::filesystem::relative(entry.path(), folder).generic_string());
     }
   }
   return files;
@@ -66,12 +64,10 @@ std::set<std::string> filesUnder(const std::string &folder) {
 // it, the one folder the zip holds.
 std::string unpack() {
   const std::string folder = makeTempDir();
-  const Child tar =
-      startChild({"/usr/bin/cmake", "-E", "tar", "xf", kZip}, folder);
-  EXPECT_EQ(waitChild(tar, 60.0), std::optional<int>(0))
-      << readFile(tar.errPath);
+  const Child tar = startChild({"/usr/bin/cmake", "-E", "tar", "xf", kZip}, folder);
+  EXPECT_EQ(waitChild(tar, 60.0), std::optional<int>(0)) << readFile(tar.errPath);
   std::vector<std::string> entries;
-  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     entries.push_back(entry.path().string());
   }
   EXPECT_EQ(entries.size(), 1u) << "the zip holds one folder";
@@ -85,7 +81,7 @@ struct WineRun {
   unsigned long windowId = 0;
 };
 
-WineRun startUnderWine(const std::string &folder) {
+WineRun startUnderWine(const std::string& folder) {
   WineRun run;
   run.child = startChild({"/usr/bin/wine", "quillan.exe"}, folder);
   run.windowId = waitForWindow("Quillan", 90.0);
@@ -93,9 +89,9 @@ WineRun startUnderWine(const std::string &folder) {
 }
 
 // The folder as a Windows path (Wine's Z: drive is the host's root).
-std::string windowsPath(const std::string &folder) {
+std::string windowsPath(const std::string& folder) {
   std::string path = "Z:" + folder;
-  for (char &c : path) {
+  for (char& c : path) {
     c = c == '/' ? '\\' : c;
   }
   return path;
@@ -104,9 +100,8 @@ std::string windowsPath(const std::string &folder) {
 // Starts quillan.exe as Explorer does on a double-click: through the
 // shell, in its own folder, with no console and no standard handles.
 // `start /wait` ends with the program and gives its exit status.
-Child startAsExplorerDoes(const std::string &folder) {
-  return startChild({"/usr/bin/wine", "start", "/wait", "/d",
-                     windowsPath(folder), "quillan.exe"},
+Child startAsExplorerDoes(const std::string& folder) {
+  return startChild({"/usr/bin/wine", "start", "/wait", "/d", windowsPath(folder), "quillan.exe"},
                     folder);
 }
 
@@ -115,8 +110,8 @@ Child startAsExplorerDoes(const std::string &folder) {
 struct DisplayWithoutGl {
   XvfbServer server = startXvfb({"-extension", "GLX"});
   DisplayWithoutGl() = default;
-  DisplayWithoutGl(const DisplayWithoutGl &) = delete;
-  DisplayWithoutGl &operator=(const DisplayWithoutGl &) = delete;
+  DisplayWithoutGl(const DisplayWithoutGl&) = delete;
+  DisplayWithoutGl& operator=(const DisplayWithoutGl&) = delete;
   ~DisplayWithoutGl() { stopXvfb(server); }
 };
 
@@ -133,8 +128,8 @@ struct Size {
 };
 
 Size windowSize(unsigned long windowId) {
-  const CommandResult geometry = runCommand(
-      {"xdotool", "getwindowgeometry", "--shell", std::to_string(windowId)});
+  const CommandResult geometry =
+      runCommand({"xdotool", "getwindowgeometry", "--shell", std::to_string(windowId)});
   Size size;
   const size_t width = geometry.out.find("WIDTH=");
   const size_t height = geometry.out.find("HEIGHT=");
@@ -145,10 +140,8 @@ Size windowSize(unsigned long windowId) {
   return size;
 }
 
-Picture take(unsigned long windowId, const std::string &path) {
-  EXPECT_EQ(
-      runCommand({"import", "-window", std::to_string(windowId), path}).status,
-      0);
+Picture take(unsigned long windowId, const std::string& path) {
+  EXPECT_EQ(runCommand({"import", "-window", std::to_string(windowId), path}).status, 0);
   return load(path);
 }
 
@@ -156,33 +149,29 @@ Picture take(unsigned long windowId, const std::string &path) {
 // down: where the chase camera keeps the selected walker, and where the
 // first-person camera, looking ahead out of its head, sees none of it (only
 // its hands swing in at the sides).
-int walkerPixelsInTheMiddle(const Picture &p) {
-  return countPixels(p, p.width / 3, p.height / 3,
-                     2 * p.width / 3 - p.width / 3,
+int walkerPixelsInTheMiddle(const Picture& p) {
+  return countPixels(p, p.width / 3, p.height / 3, 2 * p.width / 3 - p.width / 3,
                      2 * p.height / 3 - p.height / 3,
                      [&](int x, int y) { return isWire(p.at(x, y)); });
 }
 
 class WineProgram : public ::testing::Test {
-protected:
+ protected:
   void TearDown() override { stopWineServer(); }
 };
 
 // How a run is ended: a key, or the window's close button.
 struct Ending {
-  const char *name;
-  const char *key; // nullptr: the close button
+  const char* name;
+  const char* key;  // nullptr: the close button
 };
-void PrintTo(const Ending &ending, std::ostream *out) { *out << ending.name; }
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 
-class WineProgramEnds : public WineProgram,
-                        public ::testing::WithParamInterface<Ending> {};
+class WineProgramEnds : public WineProgram, public ::testing::WithParamInterface<Ending> {};
 
-TEST_P(WineProgramEnds,
-       OpensItsWindowPrintsTheLoaderLinesAndEndsWithStatusZero) {
+TEST_P(WineProgramEnds, OpensItsWindowPrintsTheLoaderLinesAndEndsWithStatusZero) {
   const WineRun run = startUnderWine(unpack());
-  ASSERT_NE(run.windowId, 0ul)
-      << "no window appeared; stdout: " << readFile(run.child.outPath);
+  ASSERT_NE(run.windowId, 0ul) << "no window appeared; stdout: " << readFile(run.child.outPath);
   const Size size = windowSize(run.windowId);
   EXPECT_EQ(size.width, 1024);
   EXPECT_EQ(size.height, 768);
@@ -190,7 +179,7 @@ TEST_P(WineProgramEnds,
   if (GetParam().key != nullptr) {
     pressKey(run.windowId, GetParam().key);
   } else {
-    requestClose(run.windowId); // what a window manager's close button sends
+    requestClose(run.windowId);  // what a window manager's close button sends
   }
   // Without a window manager Wine takes about two seconds to let the window
   // go after the program has asked to close it.
@@ -200,12 +189,9 @@ TEST_P(WineProgramEnds,
 }
 
 INSTANTIATE_TEST_SUITE_P(Wine, WineProgramEnds,
-                         ::testing::Values(Ending{"q", "q"},
-                                           Ending{"Esc", "Escape"},
+                         ::testing::Values(Ending{"q", "q"}, Ending{"Esc", "Escape"},
                                            Ending{"close_button", nullptr}),
-                         [](const auto &info) {
-                           return std::string(info.param.name);
-                         });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WineProgram, WithoutShadersItSaysImpossibleToOpenAndRunsUntilQ) {
   const std::string folder = unpack();
@@ -216,8 +202,7 @@ TEST_F(WineProgram, WithoutShadersItSaysImpossibleToOpenAndRunsUntilQ) {
   EXPECT_TRUE(stillRunning(run.child)) << "it ended on its own";
   pressKey(run.windowId, "q");
   EXPECT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
-  EXPECT_EQ(readFile(run.child.outPath),
-            withCrlf(cannotOpenLine(kVertexShaderFile)));
+  EXPECT_EQ(readFile(run.child.outPath), withCrlf(cannotOpenLine(kVertexShaderFile)));
 }
 
 // V from the first-person camera, which looks out of the one walker's head,
@@ -227,32 +212,26 @@ TEST_F(WineProgram, VAndCChangeThePicture) {
   const std::string shots = makeTempDir();
   const WineRun run = startUnderWine(unpack());
   ASSERT_NE(run.windowId, 0ul) << readFile(run.child.outPath);
-  settle(0.3); // before the second walker, which could cross the view ahead
+  settle(0.3);  // before the second walker, which could cross the view ahead
   const Picture firstPerson = take(run.windowId, shots + "/first-person.png");
   // No frame count reaches us from under Wine: each view is waited for in
   // the pictures themselves, for as long as a busy machine needs.
-  pressKey(run.windowId, "v"); // free look
-  pressKey(run.windowId, "v"); // chase
+  pressKey(run.windowId, "v");  // free look
+  pressKey(run.windowId, "v");  // chase
   Picture chase;
-  waitUntil(
-      [&] {
-        chase = take(run.windowId, shots + "/chase.png");
-        return walkerPixelsInTheMiddle(chase) > 500;
-      },
-      30.0);
-  EXPECT_LT(walkerPixelsInTheMiddle(firstPerson), 20)
-      << "pictures in " << shots;
+  waitUntil([&] {
+    chase = take(run.windowId, shots + "/chase.png");
+    return walkerPixelsInTheMiddle(chase) > 500;
+  }, 30.0);
+  EXPECT_LT(walkerPixelsInTheMiddle(firstPerson), 20) << "pictures in " << shots;
   EXPECT_GT(walkerPixelsInTheMiddle(chase), 500) << "pictures in " << shots;
 
-  pressKey(run.windowId, "v"); // overview
+  pressKey(run.windowId, "v");  // overview
   std::vector<Box> markers;
-  waitUntil(
-      [&] {
-        markers =
-            markersAboveFigures(take(run.windowId, shots + "/overview.png"));
-        return markers.size() == 1;
-      },
-      30.0);
+  waitUntil([&] {
+    markers = markersAboveFigures(take(run.windowId, shots + "/overview.png"));
+    return markers.size() == 1;
+  }, 30.0);
   ASSERT_EQ(markers.size(), 1u) << "pictures in " << shots;
 
   // The second walker comes in frame 100; until then C keeps the first. The
@@ -260,18 +239,14 @@ TEST_F(WineProgram, VAndCChangeThePicture) {
   // only a few pixels between two pictures.
   bool moved = false;
   for (int attempt = 0; attempt < 40 && !moved; ++attempt) {
-    const std::vector<Box> before =
-        markersAboveFigures(take(run.windowId, shots + "/before-c.png"));
+    const std::vector<Box> before = markersAboveFigures(take(run.windowId, shots + "/before-c.png"));
     pressKey(run.windowId, "c");
     settle();
-    const std::vector<Box> after =
-        markersAboveFigures(take(run.windowId, shots + "/after-c.png"));
+    const std::vector<Box> after = markersAboveFigures(take(run.windowId, shots + "/after-c.png"));
     moved = before.size() == 1 && after.size() == 1 &&
-            (std::abs(after[0].x0 - before[0].x0) > 20 ||
-             std::abs(after[0].y0 - before[0].y0) > 20);
+            (std::abs(after[0].x0 - before[0].x0) > 20 || std::abs(after[0].y0 - before[0].y0) > 20);
   }
-  EXPECT_TRUE(moved) << "the marker stayed over the first walker (pictures in "
-                     << shots << ")";
+  EXPECT_TRUE(moved) << "the marker stayed over the first walker (pictures in " << shots << ")";
 
   pressKey(run.windowId, "q");
   EXPECT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
@@ -282,30 +257,24 @@ TEST_F(WineProgram, VAndCChangeThePicture) {
 // start-up that fails (no OpenGL on the display).
 TEST_F(WineProgram, FromAPromptTheConsoleProgramsLinesAndStatusReachIt) {
   const std::string folder = unpack();
-  writeFile(
-      folder + "/check.bat",
-      withCrlf(
-          "@echo off\nquillan-console.exe\necho errorlevel=%errorlevel%\n"));
-  const Child prompt =
-      startChild({"/usr/bin/wine", "cmd", "/c", "check.bat"}, folder);
+  writeFile(folder + "/check.bat",
+            withCrlf("@echo off\nquillan-console.exe\necho errorlevel=%errorlevel%\n"));
+  const Child prompt = startChild({"/usr/bin/wine", "cmd", "/c", "check.bat"}, folder);
   const unsigned long windowId = waitForWindow("Quillan", 90.0);
-  ASSERT_NE(windowId, 0ul) << readFile(prompt.outPath)
-                           << readFile(prompt.errPath);
+  ASSERT_NE(windowId, 0ul) << readFile(prompt.outPath) << readFile(prompt.errPath);
   pressKey(windowId, "q");
   ASSERT_TRUE(waitChild(prompt, 60.0).has_value());
-  EXPECT_EQ(readFile(prompt.outPath),
-            withCrlf(normalLoaderLines() + "errorlevel=0\n"));
+  EXPECT_EQ(readFile(prompt.outPath), withCrlf(normalLoaderLines() + "errorlevel=0\n"));
   EXPECT_EQ(readFile(prompt.errPath), "");
   stopWineServer();
 
   const DisplayWithoutGl noGl;
   ASSERT_FALSE(noGl.server.display.empty());
-  const Child failing = startChild({"/usr/bin/wine", "cmd", "/c", "check.bat"},
-                                   folder, {{"DISPLAY", noGl.server.display}});
+  const Child failing = startChild({"/usr/bin/wine", "cmd", "/c", "check.bat"}, folder,
+                                   {{"DISPLAY", noGl.server.display}});
   ASSERT_TRUE(waitChild(failing, 90.0).has_value());
   EXPECT_EQ(readFile(failing.outPath), withCrlf("errorlevel=1\n"));
-  EXPECT_NE(readFile(failing.errPath), "")
-      << "the window library's description";
+  EXPECT_NE(readFile(failing.errPath), "") << "the window library's description";
 }
 
 // Double-clicked: the window opens and draws (the chase camera shows the
@@ -314,16 +283,11 @@ TEST_F(WineProgram, StartedAsExplorerDoesItOpensItsWindowAndDraws) {
   const std::string shots = makeTempDir();
   const Child start = startAsExplorerDoes(unpack());
   const unsigned long windowId = waitForWindow("Quillan", 90.0);
-  ASSERT_NE(windowId, 0ul) << readFile(start.outPath)
-                           << readFile(start.errPath);
-  pressKey(windowId, "v"); // free look
-  pressKey(windowId, "v"); // chase
+  ASSERT_NE(windowId, 0ul) << readFile(start.outPath) << readFile(start.errPath);
+  pressKey(windowId, "v");  // free look
+  pressKey(windowId, "v");  // chase
   EXPECT_TRUE(waitUntil(
-      [&] {
-        return walkerPixelsInTheMiddle(take(windowId, shots + "/chase.png")) >
-               500;
-      },
-      30.0))
+      [&] { return walkerPixelsInTheMiddle(take(windowId, shots + "/chase.png")) > 500; }, 30.0))
       << "pictures in " << shots;
   pressKey(windowId, "q");
   EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(0));
@@ -344,8 +308,8 @@ TEST_F(WineProgram, StartedAsExplorerDoesWithoutShadersABoxSaysWhatIsMissing) {
   EXPECT_TRUE(stillRunning(start)) << "the box ended the run";
   // The user clicks the window, in front of which the box opened, and
   // presses Q: the frame loop, which reads the keys, runs on beside the box.
-  runCommand({"xdotool", "mousemove", "--window", std::to_string(windowId),
-              "512", "384", "click", "1"});
+  runCommand(
+      {"xdotool", "mousemove", "--window", std::to_string(windowId), "512", "384", "click", "1"});
   pressKey(windowId, "q");
   EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(0));
 }
@@ -356,16 +320,16 @@ TEST_F(WineProgram, StartedAsExplorerDoesAFailedStartUpIsShownInABox) {
   const DisplayWithoutGl noGl;
   ASSERT_FALSE(noGl.server.display.empty());
   const std::string testDisplay = std::getenv("DISPLAY");
-  setenv("DISPLAY", noGl.server.display.c_str(),
-         1); // the program's, and where the box is looked for
+  // The program's display, and the one the box is looked for on.
+  setenv("DISPLAY", noGl.server.display.c_str(), 1);
   const Child start = startAsExplorerDoes(unpack());
   const unsigned long boxId = waitForWindow("Quillan - error", 90.0);
   EXPECT_NE(boxId, 0ul) << readFile(start.errPath);
   EXPECT_TRUE(stillRunning(start)) << "it ended before the box was closed";
-  pressKey(boxId, "Return"); // the box's OK button
+  pressKey(boxId, "Return");  // the box's OK button
   EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(1))
       << readFile(start.outPath) << readFile(start.errPath);
-  stopWineServer(); // before its display goes
+  stopWineServer();  // before its display goes
   setenv("DISPLAY", testDisplay.c_str(), 1);
 }
 
@@ -373,22 +337,22 @@ TEST_F(WineProgram, StartedAsExplorerDoesAFailedStartUpIsShownInABox) {
 // GUI program opens no console), its icon in the four sizes, its version
 // information and its manifest.
 struct ProgramFile {
-  const char *label;
-  const char *name;
-  const char *subsystem;   // as objdump names it
-  const char *description; // the version information's FileDescription
+  const char* label;
+  const char* name;
+  const char* subsystem;    // as objdump names it
+  const char* description;  // the version information's FileDescription
 };
-void PrintTo(const ProgramFile &file, std::ostream *out) { *out << file.name; }
+void PrintTo(const ProgramFile& file, std::ostream* out) { *out << file.name; }
 
 class ZippedProgram : public ::testing::TestWithParam<ProgramFile> {};
 
 // A resource's bytes, as wrestool extracts them; an icon group comes out as
 // an .ico file.
-std::string resource(const std::string &exe, const std::string &type,
-                     const std::string &name, bool raw = true) {
+std::string resource(const std::string& exe, const std::string& type, const std::string& name,
+                     bool raw = true) {
   const std::string path = makeTempDir() + "/resource";
-  std::vector<std::string> argv = {
-      "wrestool", "-x", "--type=" + type, "--name=" + name, "-o", path, exe};
+  std::vector<std::string> argv = {"wrestool", "-x", "--type=" + type, "--name=" + name, "-o",
+                                   path,       exe};
   if (raw) {
     argv.insert(argv.begin() + 2, "--raw");
   }
@@ -398,7 +362,7 @@ std::string resource(const std::string &exe, const std::string &type,
 
 // The version information's texts are UTF-16; their ASCII letters with the
 // zero bytes (and the key's padding) dropped run key into value.
-std::string withoutZeroBytes(const std::string &bytes) {
+std::string withoutZeroBytes(const std::string& bytes) {
   std::string text;
   for (const char c : bytes) {
     if (c != '\0') {
@@ -411,67 +375,54 @@ std::string withoutZeroBytes(const std::string &bytes) {
 std::string copyrightLine() {
   const std::string license = readFile(kSourceDir + "/LICENSE");
   const size_t start = license.find("Copyright ");
-  return start == std::string::npos
-             ? ""
-             : license.substr(start, license.find('\n', start) - start);
+  return start == std::string::npos ? "" : license.substr(start, license.find('\n', start) - start);
 }
 
 TEST_P(ZippedProgram, HasItsSubsystemIconVersionAndManifest) {
   const std::string exe = unpack() + "/" + GetParam().name;
-  const CommandResult headers =
-      runCommand({"x86_64-w64-mingw32-objdump", "-p", exe});
+  const CommandResult headers = runCommand({"x86_64-w64-mingw32-objdump", "-p", exe});
   ASSERT_EQ(headers.status, 0);
   const size_t start = headers.out.find("\nSubsystem");
   ASSERT_NE(start, std::string::npos);
-  const std::string subsystem = headers.out.substr(
-      start + 1, headers.out.find('\n', start + 1) - start - 1);
-  EXPECT_NE(subsystem.find(GetParam().subsystem), std::string::npos)
-      << subsystem;
+  const std::string subsystem =
+      headers.out.substr(start + 1, headers.out.find('\n', start + 1) - start - 1);
+  EXPECT_NE(subsystem.find(GetParam().subsystem), std::string::npos) << subsystem;
 
   const std::string iconPath = makeTempDir() + "/icon.ico";
   writeFile(iconPath, resource(exe, "14", "GLFW_ICON", false));
   const CommandResult icons = runCommand({"icotool", "-l", iconPath});
   EXPECT_EQ(icons.status, 0);
-  for (const char *size : {"16", "32", "48", "256"}) {
-    EXPECT_NE(
-        icons.out.find(std::string("--width=") + size + " --height=" + size),
-        std::string::npos)
+  for (const char* size : {"16", "32", "48", "256"}) {
+    EXPECT_NE(icons.out.find(std::string("--width=") + size + " --height=" + size),
+              std::string::npos)
         << size << " px in " << icons.out;
   }
 
   const std::string version = withoutZeroBytes(resource(exe, "16", "1"));
-  for (const std::string &entry :
-       {std::string("ProductNameQuillan"), "ProductVersion" + kVersion,
-        "FileVersion" + kVersion, "LegalCopyright" + copyrightLine(),
-        "FileDescription" + std::string(GetParam().description)}) {
+  for (const std::string& entry : {std::string("ProductNameQuillan"), "ProductVersion" + kVersion,
+                                   "FileVersion" + kVersion, "LegalCopyright" + copyrightLine(),
+                                   "FileDescription" + std::string(GetParam().description)}) {
     EXPECT_NE(version.find(entry), std::string::npos) << entry;
   }
   EXPECT_NE(copyrightLine(), "");
 
   const std::string manifest = resource(exe, "24", "1");
-  for (const char *setting :
-       {"<dpiAwareness "
-        "xmlns=\"http://schemas.microsoft.com/SMI/2016/"
-        "WindowsSettings\">PerMonitorV2<",
-        "<activeCodePage "
-        "xmlns=\"http://schemas.microsoft.com/SMI/2019/"
-        "WindowsSettings\">UTF-8<",
-        "<supportedOS "
-        "Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"}) { // Windows
-                                                              // 10
-                                                              // and
-                                                              // 11
+  const std::string settings = "http://schemas.microsoft.com/SMI/";
+  for (const std::string& setting : {
+           "<dpiAwareness xmlns=\"" + settings + "2016/WindowsSettings\">PerMonitorV2<",
+           "<activeCodePage xmlns=\"" + settings + "2019/WindowsSettings\">UTF-8<",
+           std::string("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),  // 10, 11
+       }) {
     EXPECT_NE(manifest.find(setting), std::string::npos) << setting;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Zip, ZippedProgram,
-    ::testing::Values(
-        ProgramFile{"gui", "quillan.exe", "(Windows GUI)", "Quillan"},
-        ProgramFile{"console", "quillan-console.exe", "(Windows CUI)",
-                    "Quillan, with its console lines in the terminal"}),
-    [](const auto &info) { return std::string(info.param.label); });
+    ::testing::Values(ProgramFile{"gui", "quillan.exe", "(Windows GUI)", "Quillan"},
+                      ProgramFile{"console", "quillan-console.exe", "(Windows CUI)",
+                                  "Quillan, with its console lines in the terminal"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // The zip's README is for Windows: CRLF line ends only, and every file it
 // names is in the zip (no picture, no developer page).
@@ -483,46 +434,41 @@ TEST(ZipReadme, HasCrlfLineEndsAndNamesOnlyFilesInTheZip) {
     if (readme[i] == '\n') {
       ASSERT_TRUE(i > 0 && readme[i - 1] == '\r') << "a bare LF at byte " << i;
     } else if (readme[i] == '\r') {
-      ASSERT_TRUE(i + 1 < readme.size() && readme[i + 1] == '\n')
-          << "a bare CR at byte " << i;
+      ASSERT_TRUE(i + 1 < readme.size() && readme[i + 1] == '\n') << "a bare CR at byte " << i;
     }
   }
   EXPECT_EQ(readme.find("]("), std::string::npos) << "a Markdown link";
   EXPECT_EQ(readme.find("http"), std::string::npos) << "a web link";
   // Each name with an extension (word characters, a dot, letters).
   size_t named = 0;
-  for (size_t dot = readme.find('.'); dot != std::string::npos;
-       dot = readme.find('.', dot + 1)) {
+  for (size_t dot = readme.find('.'); dot != std::string::npos; dot = readme.find('.', dot + 1)) {
     size_t start = dot;
-    while (start > 0 &&
-           (std::isalnum(static_cast<unsigned char>(readme[start - 1])) ||
-            readme[start - 1] == '-' || readme[start - 1] == '_')) {
+    while (start > 0 && (std::isalnum(static_cast<unsigned char>(readme[start - 1])) ||
+                         readme[start - 1] == '-' || readme[start - 1] == '_')) {
       --start;
     }
     size_t end = dot + 1;
-    while (end < readme.size() &&
-           std::isalpha(static_cast<unsigned char>(readme[end]))) {
+    while (end < readme.size() && std::isalpha(static_cast<unsigned char>(readme[end]))) {
       ++end;
     }
     const std::string extension = readme.substr(dot + 1, end - dot - 1);
-    if (start == dot ||
-        !(extension == "exe" || extension == "txt" || extension == "md" ||
-          extension == "png" || extension == "html")) {
+    if (start == dot || !(extension == "exe" || extension == "txt" || extension == "md" ||
+                          extension == "png" || extension == "html")) {
       continue;
     }
     ++named;
     const std::string name = readme.substr(start, end - start);
     EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/" + name)) << name;
   }
-  EXPECT_GE(named, 4u); // both programs and both license texts at least
+  EXPECT_GE(named, 4u);  // both programs and both license texts at least
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/Shaders"));
 }
 
-} // namespace
+}  // namespace
 
 // Every test its own Xvfb, and Wine's settings: the tests' prefix, no debug
 // output, no installer prompts.
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   XvfbServer server;
   setenv("WINEPREFIX", kPrefix.c_str(), 1);
