@@ -103,8 +103,8 @@ void capture(FILE* stream, Capture& c) {
   // runtime cannot reopen such a stream: the pipe's stream is copied into
   // it, as the runtime's own documentation once showed for a console.
   *stream = *pipeStream;
-  std::setvbuf(stream, nullptr, _IONBF,
-               0);  // each line reaches the reader as it is written
+  // Unbuffered: each line reaches the reader as it is written.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
   c.reader = CreateThread(nullptr, 0, drain, &c, 0, nullptr);
 }
 
