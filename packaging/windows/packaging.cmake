@@ -1,17 +1,62 @@
-# The Windows zip: one folder holding quillan.exe, Shaders/, the README, the
-# program's license and the license texts of what it links in
-# (QUILLAN_WINDOWS_NOTICES, which scripts/build-windows writes). Explorer starts a program in its own
-# folder, so a double-clicked quillan.exe finds Shaders/ beside it.
-set(QUILLAN_WINDOWS_NOTICES "" CACHE FILEPATH
-  "License texts of the libraries linked into quillan.exe, packed as THIRD-PARTY-NOTICES.txt")
+# The two Windows programs, built from the same sources: quillan.exe, a
+# GUI-subsystem program (no console window opens with it; what it would have
+# printed is shown in message boxes, app/console_windows.cpp), and
+# quillan-console.exe, a console-subsystem one, for a terminal: its lines
+# reach the terminal in order and the terminal waits for its exit status.
+# Both carry the resources of packaging/windows/quillan.rc.in.
+enable_language(RC)
+set_target_properties(quillan PROPERTIES WIN32_EXECUTABLE ON)
+target_sources(quillan PRIVATE app/console_windows.cpp)
+add_executable(quillan-console app/main.cpp $<TARGET_OBJECTS:quillan_draw>)
+target_link_libraries(quillan-console PRIVATE quillan_core)
 
-install(TARGETS quillan RUNTIME DESTINATION .)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/Shaders DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+# The copyright line of the license, as the file's properties show it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE QUILLAN_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+set(QUILLAN_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/quillan.ico)  # packaging/windows/make-icon
+set(QUILLAN_MANIFEST ${PROJECT_SOURCE_DIR}/packaging/windows/quillan.manifest)
+foreach(program quillan quillan-console)
+  set(QUILLAN_EXE_NAME ${program})
+  if(program STREQUAL "quillan")
+    set(QUILLAN_FILE_DESCRIPTION "Quillan")
+  else()
+    set(QUILLAN_FILE_DESCRIPTION "Quillan, with its console lines in the terminal")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/quillan.rc.in
+    ${CMAKE_CURRENT_BINARY_DIR}/${program}.rc @ONLY)
+  target_sources(${program} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${program}.rc)
+  # windres sees no file the .rc names: a changed icon or manifest
+  # rebuilds it all the same.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${program}.rc PROPERTIES
+    OBJECT_DEPENDS "${QUILLAN_ICON};${QUILLAN_MANIFEST}")
+endforeach()
+
+# The Windows zip: one folder holding both programs, Shaders/, a README.txt
+# for Windows users, the program's license and the license texts of what it
+# links in (QUILLAN_WINDOWS_NOTICES, which scripts/build-windows writes).
+# Explorer starts a program in its own folder, so a double-clicked
+# quillan.exe finds Shaders/ beside it.
+set(QUILLAN_WINDOWS_NOTICES "" CACHE FILEPATH
+  "License texts of the libraries linked into both programs, packed as THIRD-PARTY-NOTICES.txt")
+
+# The texts a Windows user reads, with Windows' CRLF line ends.
+function(quillan_windows_text source name)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/windows-texts/${name} "${text}")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/windows-texts/${name} DESTINATION .)
+endfunction()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in
+  ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY)
+quillan_windows_text(${CMAKE_CURRENT_BINARY_DIR}/README.txt README.txt)
+quillan_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
 if(QUILLAN_WINDOWS_NOTICES)
-  install(FILES ${QUILLAN_WINDOWS_NOTICES} DESTINATION . RENAME THIRD-PARTY-NOTICES.txt)
+  quillan_windows_text(${QUILLAN_WINDOWS_NOTICES} THIRD-PARTY-NOTICES.txt)
 endif()
+
+install(TARGETS quillan quillan-console RUNTIME DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/Shaders DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME quillan)

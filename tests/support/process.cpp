@@ -100,6 +100,11 @@ std::optional<int> waitChild(const Child& child, double timeoutSeconds) {
   return 128 + WTERMSIG(status);
 }
 
+bool stillRunning(const Child& child) {
+  siginfo_t info{};
+  return waitid(P_PID, child.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSeconds) {
   std::vector<std::string> resolved = argv;
   if (resolved[0].find('/') == std::string::npos) {

@@ -28,6 +28,10 @@ Child startChild(const std::vector<std::string>& argv, const std::string& cwd,
 // killed and nullopt returned.
 std::optional<int> waitChild(const Child& child, double timeoutSeconds);
 
+// Whether the child is still running; it is neither waited for nor reaped,
+// so waitChild still gives its status later.
+bool stillRunning(const Child& child);
+
 // Runs a command to completion and returns its exit status and output.
 struct CommandResult {
   int status;

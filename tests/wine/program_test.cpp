@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,8 @@ namespace {
 
 const std::string kZip = QUILLAN_WINDOWS_ZIP;
 const std::string kPrefix = QUILLAN_WINEPREFIX;
+const std::string kSourceDir = QUILLAN_SOURCE_DIR;
+const std::string kVersion = QUILLAN_VERSION;
 
 std::string withCrlf(const std::string& text) {
   std::string result;
@@ -33,6 +37,27 @@ std::string withCrlf(const std::string& text) {
 
 void settle(double seconds = 0.7) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// Every file of the program's folder, as the zip holds it.
+const std::set<std::string> kZipFiles = {
+    "quillan.exe",
+    "quillan-console.exe",
+    "Shaders/VertexShader.vertexshader",
+    "Shaders/FragmentShader.fragmentshader",
+    "README.txt",
+    "LICENSE.txt",
+    "THIRD-PARTY-NOTICES.txt",
+};
+
+std::set<std::string> filesUnder(const std::string& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      files.insert(std::filesystem::relative(entry.path(), folder).generic_string());
+    }
+  }
+  return files;
 }
 
 // Unpacks the zip into a fresh folder and returns the program's folder in
@@ -47,11 +72,7 @@ std::string unpack() {
   }
   EXPECT_EQ(entries.size(), 1u) << "the zip holds one folder";
   const std::string program = entries.empty() ? folder : entries.front();
-  for (const char* file : {"quillan.exe", "Shaders/VertexShader.vertexshader",
-                           "Shaders/FragmentShader.fragmentshader", "README.md", "LICENSE.txt",
-                           "THIRD-PARTY-NOTICES.txt"}) {
-    EXPECT_TRUE(std::filesystem::is_regular_file(program + "/" + file)) << file;
-  }
+  EXPECT_EQ(filesUnder(program), kZipFiles);
   return program;
 }
 
@@ -67,9 +88,39 @@ WineRun startUnderWine(const std::string& folder) {
   return run;
 }
 
+// The folder as a Windows path (Wine's Z: drive is the host's root).
+std::string windowsPath(const std::string& folder) {
+  std::string path = "Z:" + folder;
+  for (char& c : path) {
+    c = c == '/' ? '\\' : c;
+  }
+  return path;
+}
+
+// Starts quillan.exe as Explorer does on a double-click: through the
+// shell, in its own folder, with no console and no standard handles.
+// `start /wait` ends with the program and gives its exit status.
+Child startAsExplorerDoes(const std::string& folder) {
+  return startChild({"/usr/bin/wine", "start", "/wait", "/d", windowsPath(folder), "quillan.exe"},
+                    folder);
+}
+
+// A display of its own without GLX, where no OpenGL context can be made: the
+// window library's start-up fails.
+struct DisplayWithoutGl {
+  XvfbServer server = startXvfb({"-extension", "GLX"});
+  DisplayWithoutGl() = default;
+  DisplayWithoutGl(const DisplayWithoutGl&) = delete;
+  DisplayWithoutGl& operator=(const DisplayWithoutGl&) = delete;
+  ~DisplayWithoutGl() { stopXvfb(server); }
+};
+
 // Wine's server goes with the test's display: the next test starts its own
 // on its own display.
-void stopWineServer() { runCommand({"wineserver", "-k"}, 30); }
+void stopWineServer() {
+  runCommand({"wineserver", "-k"}, 30);
+  runCommand({"wineserver", "--wait"}, 30);
+}
 
 struct Size {
   int width = 0;
@@ -148,7 +199,7 @@ TEST_F(WineProgram, WithoutShadersItSaysImpossibleToOpenAndRunsUntilQ) {
   const WineRun run = startUnderWine(folder);
   ASSERT_NE(run.windowId, 0ul) << readFile(run.child.outPath);
   settle(1.0);
-  EXPECT_FALSE(waitChild(run.child, 0.0).has_value()) << "it ended on its own";
+  EXPECT_TRUE(stillRunning(run.child)) << "it ended on its own";
   pressKey(run.windowId, "q");
   EXPECT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
   EXPECT_EQ(readFile(run.child.outPath), withCrlf(cannotOpenLine(kVertexShaderFile)));
@@ -199,6 +250,218 @@ TEST_F(WineProgram, VAndCChangeThePicture) {
 
   pressKey(run.windowId, "q");
   EXPECT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
+}
+
+// From a command prompt: the console program's lines reach it in order, and
+// a script sees the exit status in %errorlevel%, for a normal quit and for a
+// start-up that fails (no OpenGL on the display).
+TEST_F(WineProgram, FromAPromptTheConsoleProgramsLinesAndStatusReachIt) {
+  const std::string folder = unpack();
+  writeFile(folder + "/check.bat",
+            withCrlf("@echo off\nquillan-console.exe\necho errorlevel=%errorlevel%\n"));
+  const Child prompt = startChild({"/usr/bin/wine", "cmd", "/c", "check.bat"}, folder);
+  const unsigned long windowId = waitForWindow("Quillan", 90.0);
+  ASSERT_NE(windowId, 0ul) << readFile(prompt.outPath) << readFile(prompt.errPath);
+  pressKey(windowId, "q");
+  ASSERT_TRUE(waitChild(prompt, 60.0).has_value());
+  EXPECT_EQ(readFile(prompt.outPath), withCrlf(normalLoaderLines() + "errorlevel=0\n"));
+  EXPECT_EQ(readFile(prompt.errPath), "");
+  stopWineServer();
+
+  const DisplayWithoutGl noGl;
+  ASSERT_FALSE(noGl.server.display.empty());
+  const Child failing = startChild({"/usr/bin/wine", "cmd", "/c", "check.bat"}, folder,
+                                   {{"DISPLAY", noGl.server.display}});
+  ASSERT_TRUE(waitChild(failing, 90.0).has_value());
+  EXPECT_EQ(readFile(failing.outPath), withCrlf("errorlevel=1\n"));
+  EXPECT_NE(readFile(failing.errPath), "") << "the window library's description";
+}
+
+// Double-clicked: the window opens and draws (the chase camera shows the
+// walker in the middle), Q ends it with status 0, and no line goes anywhere.
+TEST_F(WineProgram, StartedAsExplorerDoesItOpensItsWindowAndDraws) {
+  const std::string shots = makeTempDir();
+  const Child start = startAsExplorerDoes(unpack());
+  const unsigned long windowId = waitForWindow("Quillan", 90.0);
+  ASSERT_NE(windowId, 0ul) << readFile(start.outPath) << readFile(start.errPath);
+  pressKey(windowId, "v");  // free look
+  pressKey(windowId, "v");  // chase
+  EXPECT_TRUE(waitUntil(
+      [&] { return walkerPixelsInTheMiddle(take(windowId, shots + "/chase.png")) > 500; }, 30.0))
+      << "pictures in " << shots;
+  pressKey(windowId, "q");
+  EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(0));
+  EXPECT_EQ(readFile(start.outPath), "");
+  EXPECT_EQ(readFile(start.errPath), "");
+}
+
+// Double-clicked without Shaders/, a warning box says what is missing while
+// the (empty) field runs on; Q still ends the run with status 0, the box
+// going with it.
+TEST_F(WineProgram, StartedAsExplorerDoesWithoutShadersABoxSaysWhatIsMissing) {
+  const std::string folder = unpack();
+  runCommand({"rm", "-r", folder + "/Shaders"});
+  const Child start = startAsExplorerDoes(folder);
+  const unsigned long windowId = waitForWindow("Quillan", 90.0);
+  ASSERT_NE(windowId, 0ul) << readFile(start.errPath);
+  EXPECT_NE(waitForWindow("Quillan - missing shader file", 30.0), 0ul);
+  EXPECT_TRUE(stillRunning(start)) << "the box ended the run";
+  // The user clicks the window, in front of which the box opened, and
+  // presses Q: the frame loop, which reads the keys, runs on beside the box.
+  runCommand(
+      {"xdotool", "mousemove", "--window", std::to_string(windowId), "512", "384", "click", "1"});
+  pressKey(windowId, "q");
+  EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(0));
+}
+
+// Double-clicked where no OpenGL context can be made, the start-up failure
+// is shown in an error box; the run ends with status 1 once it is closed.
+TEST_F(WineProgram, StartedAsExplorerDoesAFailedStartUpIsShownInABox) {
+  const DisplayWithoutGl noGl;
+  ASSERT_FALSE(noGl.server.display.empty());
+  const std::string testDisplay = std::getenv("DISPLAY");
+  // The program's display, and the one the box is looked for on.
+  setenv("DISPLAY", noGl.server.display.c_str(), 1);
+  const Child start = startAsExplorerDoes(unpack());
+  const unsigned long boxId = waitForWindow("Quillan - error", 90.0);
+  EXPECT_NE(boxId, 0ul) << readFile(start.errPath);
+  EXPECT_TRUE(stillRunning(start)) << "it ended before the box was closed";
+  pressKey(boxId, "Return");  // the box's OK button
+  EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(1))
+      << readFile(start.outPath) << readFile(start.errPath);
+  stopWineServer();  // before its display goes
+  setenv("DISPLAY", testDisplay.c_str(), 1);
+}
+
+// What each program is, as Windows reads it from the file: its subsystem (a
+// GUI program opens no console), its icon in the four sizes, its version
+// information and its manifest.
+struct ProgramFile {
+  const char* label;
+  const char* name;
+  const char* subsystem;    // as objdump names it
+  const char* description;  // the version information's FileDescription
+};
+void PrintTo(const ProgramFile& file, std::ostream* out) { *out << file.name; }
+
+class ZippedProgram : public ::testing::TestWithParam<ProgramFile> {};
+
+// A resource's bytes, as wrestool extracts them; an icon group comes out as
+// an .ico file.
+std::string resource(const std::string& exe, const std::string& type, const std::string& name,
+                     bool raw = true) {
+  const std::string path = makeTempDir() + "/resource";
+  std::vector<std::string> argv = {"wrestool", "-x", "--type=" + type, "--name=" + name, "-o",
+                                   path,       exe};
+  if (raw) {
+    argv.insert(argv.begin() + 2, "--raw");
+  }
+  EXPECT_EQ(runCommand(argv).status, 0) << type << " " << name;
+  return readFile(path);
+}
+
+// The version information's texts are UTF-16; their ASCII letters with the
+// zero bytes (and the key's padding) dropped run key into value.
+std::string withoutZeroBytes(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    if (c != '\0') {
+      text += c;
+    }
+  }
+  return text;
+}
+
+std::string copyrightLine() {
+  const std::string license = readFile(kSourceDir + "/LICENSE");
+  const size_t start = license.find("Copyright ");
+  return start == std::string::npos ? "" : license.substr(start, license.find('\n', start) - start);
+}
+
+TEST_P(ZippedProgram, HasItsSubsystemIconVersionAndManifest) {
+  const std::string exe = unpack() + "/" + GetParam().name;
+  const CommandResult headers = runCommand({"x86_64-w64-mingw32-objdump", "-p", exe});
+  ASSERT_EQ(headers.status, 0);
+  const size_t start = headers.out.find("\nSubsystem");
+  ASSERT_NE(start, std::string::npos);
+  const std::string subsystem =
+      headers.out.substr(start + 1, headers.out.find('\n', start + 1) - start - 1);
+  EXPECT_NE(subsystem.find(GetParam().subsystem), std::string::npos) << subsystem;
+
+  const std::string iconPath = makeTempDir() + "/icon.ico";
+  writeFile(iconPath, resource(exe, "14", "GLFW_ICON", false));
+  const CommandResult icons = runCommand({"icotool", "-l", iconPath});
+  EXPECT_EQ(icons.status, 0);
+  for (const char* size : {"16", "32", "48", "256"}) {
+    EXPECT_NE(icons.out.find(std::string("--width=") + size + " --height=" + size),
+              std::string::npos)
+        << size << " px in " << icons.out;
+  }
+
+  const std::string version = withoutZeroBytes(resource(exe, "16", "1"));
+  for (const std::string& entry : {std::string("ProductNameQuillan"), "ProductVersion" + kVersion,
+                                   "FileVersion" + kVersion, "LegalCopyright" + copyrightLine(),
+                                   "FileDescription" + std::string(GetParam().description)}) {
+    EXPECT_NE(version.find(entry), std::string::npos) << entry;
+  }
+  EXPECT_NE(copyrightLine(), "");
+
+  const std::string manifest = resource(exe, "24", "1");
+  const std::string settings = "http://schemas.microsoft.com/SMI/";
+  for (const std::string& setting : {
+           "<dpiAwareness xmlns=\"" + settings + "2016/WindowsSettings\">PerMonitorV2<",
+           "<activeCodePage xmlns=\"" + settings + "2019/WindowsSettings\">UTF-8<",
+           std::string("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),  // 10, 11
+       }) {
+    EXPECT_NE(manifest.find(setting), std::string::npos) << setting;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zip, ZippedProgram,
+    ::testing::Values(ProgramFile{"gui", "quillan.exe", "(Windows GUI)", "Quillan"},
+                      ProgramFile{"console", "quillan-console.exe", "(Windows CUI)",
+                                  "Quillan, with its console lines in the terminal"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The zip's README is for Windows: CRLF line ends only, and every file it
+// names is in the zip (no picture, no developer page).
+TEST(ZipReadme, HasCrlfLineEndsAndNamesOnlyFilesInTheZip) {
+  const std::string folder = unpack();
+  const std::string readme = readFile(folder + "/README.txt");
+  ASSERT_FALSE(readme.empty());
+  for (size_t i = 0; i < readme.size(); ++i) {
+    if (readme[i] == '\n') {
+      ASSERT_TRUE(i > 0 && readme[i - 1] == '\r') << "a bare LF at byte " << i;
+    } else if (readme[i] == '\r') {
+      ASSERT_TRUE(i + 1 < readme.size() && readme[i + 1] == '\n') << "a bare CR at byte " << i;
+    }
+  }
+  EXPECT_EQ(readme.find("]("), std::string::npos) << "a Markdown link";
+  EXPECT_EQ(readme.find("http"), std::string::npos) << "a web link";
+  // Each name with an extension (word characters, a dot, letters).
+  size_t named = 0;
+  for (size_t dot = readme.find('.'); dot != std::string::npos; dot = readme.find('.', dot + 1)) {
+    size_t start = dot;
+    while (start > 0 && (std::isalnum(static_cast<unsigned char>(readme[start - 1])) ||
+                         readme[start - 1] == '-' || readme[start - 1] == '_')) {
+      --start;
+    }
+    size_t end = dot + 1;
+    while (end < readme.size() && std::isalpha(static_cast<unsigned char>(readme[end]))) {
+      ++end;
+    }
+    const std::string extension = readme.substr(dot + 1, end - dot - 1);
+    if (start == dot || !(extension == "exe" || extension == "txt" || extension == "md" ||
+                          extension == "png" || extension == "html")) {
+      continue;
+    }
+    ++named;
+    const std::string name = readme.substr(start, end - start);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/" + name)) << name;
+  }
+  EXPECT_GE(named, 4u);  // both programs and both license texts at least
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/Shaders"));
 }
 
 }  // namespace
