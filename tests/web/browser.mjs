@@ -12,6 +12,7 @@ const kTypes = {
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.svg': 'image/svg+xml',
 };
 
 // Serves folder on 127.0.0.1 at a free port; resolves to { url, close }.
