@@ -70,18 +70,22 @@ function recordErrors() {
 }
 
 // Chromium or Firefox through puppeteer-core.
-function puppeteerDriver(browser, { display } = {}) {
-  let page;
+async function puppeteerDriver(browser, { display } = {}) {
+  const page = (await browser.pages())[0] ?? await browser.newPage();
   let pageErrors = [];
+  let scripts = [];
   return {
     preload: true,
-    get page() { return page; },
+    page,
     async open(url, beforeScripts = [], viewport = { width: 1200, height: 1000 }) {
-      page = page ?? await browser.newPage();
       await page.setViewport(viewport);
       pageErrors = [];
+      page.removeAllListeners('pageerror');
       page.on('pageerror', (e) => pageErrors.push(String(e)));
-      for (const script of beforeScripts) await page.evaluateOnNewDocument(script);
+      // Only this opening's scripts run before the page's.
+      for (const { identifier } of scripts) await page.removeScriptToEvaluateOnNewDocument(identifier);
+      scripts = [];
+      for (const script of beforeScripts) scripts.push(await page.evaluateOnNewDocument(script));
       await page.goto(url, { waitUntil: 'load', timeout: kStartMs });
     },
     run: (fn, ...args) => page.evaluate(fn, ...args),
