@@ -222,8 +222,14 @@ for (const name of enginesToTest()) {
       // touch emulation.)
       await engine.run(() => {
         window.__pressed = [];
-        const press = Module._pressKeyFromPage;
-        Module._pressKeyFromPage = (key) => { window.__pressed.push(key); press(key); };
+        // Emscripten's export puts its real function in place at its first
+        // call: that lands in real here.
+        let real = Module._pressKeyFromPage;
+        Object.defineProperty(Module, '_pressKeyFromPage', {
+          configurable: true,
+          get: () => (key) => { window.__pressed.push(key); return real(key); },
+          set: (f) => { real = f; },
+        });
       });
       // A tap, then frames drawn after it (none after Q's).
       const tapButton = async (label, frames = 2) => {
