@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 
 #include "app/scene.h"
+#include "app/window_queries.h"
 #include "walkers/ring.h"
 #include "walkers/walker.h"
 
@@ -95,7 +96,7 @@ void keyCallback(GLFWwindow* window, int key, int scancode, int action, int /*mo
   // A key the library cannot name by its code has no name either (asking
   // would only report an invalid scancode), and C, V, Q and Esc act by
   // their codes alone.
-  const char* keyName = needsKeyName(key, action) ? glfwGetKeyName(key, scancode) : nullptr;
+  const char* keyName = needsKeyName(key, action) ? keyNameOnLayout(key, scancode) : nullptr;
   if (applyKey(walkerRing, cameraMode, selectedSlot, key, action, keyName)) {
     glfwSetWindowShouldClose(window, GLFW_TRUE);
   }

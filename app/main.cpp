@@ -12,6 +12,7 @@
 #include "app/pacing.h"
 #include "app/scene.h"
 #include "app/sleep.h"
+#include "app/window_queries.h"
 #include "render/camera.h"
 #include "render/mesh.h"
 
@@ -32,7 +33,7 @@ int main() {
     // two differ and only the framebuffer's fills the window.
     int width = 0;
     int height = 0;
-    glfwGetFramebufferSize(window, &width, &height);
+    framebufferSize(window, &width, &height);
     glViewport(0, 0, width, height);
 
     view = computeView();

@@ -8,6 +8,7 @@
 #include <glm/vec2.hpp>
 
 #include "app/graphics.h"
+#include "app/window_queries.h"
 #include "walkers/walker.h"
 
 WalkerRing walkerRing(notSelected);
@@ -24,7 +25,7 @@ glm::mat4 computeView() {
   const Walker* walker = walkerRing.get(selectedSlot);
   double cursorX = 0.0;
   double cursorY = 0.0;
-  glfwGetCursorPos(window, &cursorX, &cursorY);
+  cursorInWindow(window, &cursorX, &cursorY);
   if (walker == nullptr) {
     return glm::mat4(1.0f);  // cannot happen while slot 0 is filled at start-up
   }

@@ -43,6 +43,10 @@ function(quillan_web_page target)
     --shell-file ${web}/shell.html
     # The web's shaders, read as Shaders/... like the desktop's.
     --preload-file ${web}/Shaders@Shaders)
+  # The page's icon, served beside it.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different
+      ${PROJECT_SOURCE_DIR}/packaging/quillan.svg ${QUILLAN_WEB_PAGE_DIR}/quillan.svg)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
     ${web}/shell.html
     ${web}/Shaders/VertexShader.vertexshader

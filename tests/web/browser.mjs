@@ -12,15 +12,17 @@ const kTypes = {
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.svg': 'image/svg+xml',
 };
 
 // Serves folder on 127.0.0.1 at a free port; resolves to { url, close }.
-export async function serveFolder(folder) {
+// A path that served(path) refuses is not found.
+export async function serveFolder(folder, served = () => true) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     const file = join(folder, path.endsWith('/') ? path + 'index.html' : path);
     try {
-      if (!file.startsWith(folder) || !(await stat(file)).isFile()) throw new Error('not a file');
+      if (!served(path) || !file.startsWith(folder) || !(await stat(file)).isFile()) throw new Error('not a file');
       const body = await readFile(file);
       response.writeHead(200, { 'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream' });
       response.end(body);
@@ -32,7 +34,8 @@ export async function serveFolder(folder) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // A browser's idle keep-alive connections would hold the close up.
+    close: () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); }),
   };
 }
 

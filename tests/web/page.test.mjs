@@ -88,8 +88,7 @@ describe('the page in headless Chromium', () => {
     // taken (scripts/screenshots: 4 s at 80 frames a second).
     await waitInPage(page, () => window.__quillan.frames >= 320, kWait);
     const canvas = await page.$('canvas');
-    const box = await canvas.boundingBox();
-    await canvas.click(); // the keys reach the program once the canvas has focus
+    const box = await canvas.boundingBox(); // the keys reach the program without a click
     const shot = async (name) => {
       await framesLater(page, 3); // a frame drawn after the last key, at least
       const png = Buffer.from(await canvas.screenshot({ type: 'png' }));
@@ -134,14 +133,16 @@ describe('the page in headless Chromium', () => {
         badDraws: window.__quillan.badDraws,
         drawsPerFrame: window.__quillan.drawsPerFrame,
         frames: window.__quillan.frames,
-        status: document.getElementById('status').textContent,
+        status: document.getElementById('status-text').textContent,
       };
     });
 
     await page.keyboard.press('q');
-    await waitInPage(page, () => /run has ended/.test(document.getElementById('status').textContent),
+    await waitInPage(page, () => /run has ended/.test(document.getElementById('status-text').textContent),
       kWait);
-    statusAtEnd = await page.$eval('#status', (e) => ({ text: e.textContent, kind: e.className }));
+    statusAtEnd = await page.$eval('#status', (e) => ({
+      text: e.querySelector('#status-text').textContent, kind: e.className,
+    }));
     framesAtEnd = await frames(page);
     await new Promise((done) => setTimeout(done, 1500));
     framesAfterEnd = await frames(page);
@@ -218,7 +219,7 @@ describe('the page in headless Chromium', () => {
 
   test('Q ends the loop, and the page says the run has ended', () => {
     assert.deepEqual(statusAtEnd, {
-      text: 'The run has ended. Reload the page to start again.', kind: 'ended',
+      text: 'The run has ended.', kind: 'ended',
     });
     assert.equal(framesAfterEnd, framesAtEnd, 'no frame after the end');
   });
@@ -235,9 +236,11 @@ describe('the page in headless Chromium', () => {
 
 describe('frames over their budget', () => {
   test('still hand control to the browser, which shows them', async () => {
-    const server = await serveFolder(pageDir);
-    const browser = await launchChromium();
+    let server;
+    let browser;
     try {
+      server = await serveFolder(pageDir);
+      browser = await launchChromium();
       // Frames 1 to 40 take 20 ms of the page's thread at their start, more
       // than the 12.5 ms budget, so the program sleeps for none of them.
       // Only if each still yields does the browser get its turns between
@@ -268,17 +271,19 @@ describe('frames over their budget', () => {
       assert.ok(shown >= 10, `${shown} animation frames of the browser during 38 slow frames`);
       assert.deepEqual(seen.pageErrors, []);
     } finally {
-      await browser.close();
-      await server.close();
+      await browser?.close();
+      await server?.close();
     }
   });
 });
 
 describe('the page without WebGL 2', () => {
   test('says so in plain words instead of showing a blank canvas, and does not start', async () => {
-    const server = await serveFolder(pageDir);
-    const browser = await launchChromium();
+    let server;
+    let browser;
     try {
+      server = await serveFolder(pageDir);
+      browser = await launchChromium();
       const { page, seen } = await openPage(server, browser, [
         () => {
           const getContext = HTMLCanvasElement.prototype.getContext;
@@ -290,7 +295,7 @@ describe('the page without WebGL 2', () => {
       // Once the page's files are all in, main would have started.
       await page.waitForNetworkIdle({ idleTime: 1000, timeout: kWait });
       const shown = await page.evaluate(() => ({
-        status: document.getElementById('status').textContent,
+        status: document.getElementById('status-text').textContent,
         canvasShown: getComputedStyle(document.getElementById('canvas')).display !== 'none',
         frames: window.__quillan.frames,
       }));
@@ -300,8 +305,8 @@ describe('the page without WebGL 2', () => {
       assert.deepEqual(seen.console.filter((m) => m.text.startsWith('Compiling shader')), []);
       assert.deepEqual(seen.pageErrors, []);
     } finally {
-      await browser.close();
-      await server.close();
+      await browser?.close();
+      await server?.close();
     }
   });
 });
