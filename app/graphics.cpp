@@ -65,3 +65,13 @@ void setFixedRenderState() {
   glDepthFunc(GL_LESS);
   glClearColor(0.2f, 0.2f, 0.2f, 0.0f);
 }
+
+void clearFrame() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The framebuffer's size, not the window's: on high-density screens the
+  // two differ and only the framebuffer's fills the window.
+  int width = 0;
+  int height = 0;
+  glfwGetFramebufferSize(window, &width, &height);
+  glViewport(0, 0, width, height);
+}

@@ -49,12 +49,13 @@ void BM_FullRingFrame(benchmark::State& state) {
     const Clock::time_point start = Clock::now();
     const glm::mat4 view = cameraView(ring, kBenchCameraMode);
     drawWalkers(ring, kBenchCameraMode, projection, view);
-    benchmark::DoNotOptimize(lastDrawnMatrix());
+    glm::mat4 drawn = lastDrawnMatrix();
+    benchmark::DoNotOptimize(drawn);
     frames.push_back(microsecondsSince(start));
   }
   const double perFrame = median(frames);
   const int shapes = shapesPerFrame(kWalkerSlots, kBenchCameraMode);
-  state.SetLabel("own work, full-ring frame (30 walkers), no GL [≤ 50 µs]");
+  state.SetLabel("own work, full-ring frame (30 walkers), no GL");
   setFigure(state, "per frame (median), µs", perFrame);
   setFigure(state, "per frame (fastest), µs", percentile(frames, 0.0));
   setFigure(state, "per walker (median), µs", perFrame / kWalkerSlots);

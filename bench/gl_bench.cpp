@@ -225,7 +225,7 @@ void BM_FullRingVersusFloor(benchmark::State& state) {
   Field& field = fullRing();
   const std::vector<DrawRecord> records = recordFrame(field);
   if (static_cast<int>(records.size()) != shapesPerFrame(kWalkerSlots, field.mode)) {
-    state.SkipWithError("the recorded frame does not have the expected draws");
+    failBenchmark(state, "the recorded frame does not have the expected draws");
     return;
   }
   std::vector<double> program;  // ms
@@ -250,7 +250,7 @@ void BM_FullRingVersusFloor(benchmark::State& state) {
     cpuRatios.push_back(programCost.cpuMs / floorCost.cpuMs);
   }
   const double floorMs = median(floor);
-  state.SetLabel("full-ring frame on the driver vs its floor [≤ 1.05x]");
+  state.SetLabel("full-ring frame on the driver vs its floor");
   setFigure(state, "drawWalkers + glFinish, ms", median(program));
   setFigure(state, "floor + glFinish, ms", floorMs);
   setFigure(state, "ratio (median of pairs), x", median(ratios));
@@ -272,11 +272,7 @@ void BM_ProgramFrame(benchmark::State& state, Field& (*fieldOf)(), const char* l
     field.restore();
     glFinish();
     const Clock::time_point start = Clock::now();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    int width = 0;
-    int height = 0;
-    glfwGetFramebufferSize(window, &width, &height);
-    glViewport(0, 0, width, height);
+    clearFrame();
     const glm::mat4 view = cameraView(field.ring, field.mode);
     drawWalkers(field.ring, field.mode, projection(), view);
     glfwSwapBuffers(window);
