@@ -20,9 +20,7 @@ constexpr int kWindowHeight = 768;  // px
 constexpr int kSamples = 16;        // asked for; the driver grants what it can
 }  // namespace
 
-void errorCallback(int /*error*/, const char* description) {
-  std::fputs(description, stderr);
-}
+void errorCallback(int /*error*/, const char* description) { std::fputs(description, stderr); }
 
 void initGraphics() {
   glfwSetErrorCallback(errorCallback);

@@ -27,7 +27,7 @@ int main() {
   glm::mat4 view(1.0f);
   while (!glfwWindowShouldClose(window)) {
     const double frameStart = glfwGetTime();  // s
-    clearFrame();  // color, depth, and the viewport to the framebuffer
+    clearFrame();
     view = computeView();
     drawWalkers(projection, view);  // draws and advances every walker
     spawnStep();                    // a new walker is first drawn next frame

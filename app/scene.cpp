@@ -30,8 +30,8 @@ glm::mat4 computeView() {
   }
   const glm::ivec2 point(static_cast<int>(std::floor(cursorX)),
                          static_cast<int>(std::floor(cursorY)));
-  return viewMatrix(cameraPose(cameraMode, walker->getHeading(), walker->getDistance(),
-                               walker->getBob(), point));
+  return viewMatrix(
+      cameraPose(cameraMode, walker->getHeading(), walker->getDistance(), walker->getBob(), point));
 }
 
 void drawWalkers(const glm::mat4& projection, const glm::mat4& view) {

@@ -17,4 +17,3 @@ void drawMesh(unsigned int /*mode*/, int /*vertexCount*/, unsigned int /*positio
               int /*colorComponents*/) {
   last = mvp;
 }
-

@@ -26,8 +26,8 @@ struct CameraPose {
 
 // The cursor position that leaves the free-look target straight ahead, and
 // the pixels of cursor offset that move the target by one unit.
-constexpr int kCursorCenterX = 512;  // px
-constexpr int kCursorCenterY = 384;  // px
+constexpr int kCursorCenterX = 512;    // px
+constexpr int kCursorCenterY = 384;    // px
 constexpr float kCursorScale = 20.0f;  // px a unit
 
 // The pose of camera mode `mode` for a walker at heading (degrees),

@@ -11,8 +11,7 @@ constexpr unsigned int kLineStrip = 0x0003;
 // primitive, with mvp uploaded to the uniform at mvpLocation. Leaves both
 // attribute arrays disabled and the color buffer bound.
 void drawMesh(unsigned int mode, int vertexCount, unsigned int positionBuffer,
-              unsigned int colorBuffer, int mvpLocation, const glm::mat4& mvp,
-              int colorComponents);
+              unsigned int colorBuffer, int mvpLocation, const glm::mat4& mvp, int colorComponents);
 
 // Enables attribute array index and points it at buffer, tightly packed
 // floats, components a vertex.

@@ -36,7 +36,7 @@ bool notSelected(const Walker* walker) { return !walker->isSelected(); }
 Walker* makeRandomWalker(int mvpLocation) {
   const unsigned int colorIndex = static_cast<unsigned int>(std::rand() % 4);
   const float speed = static_cast<float>(std::rand() % 100 + 20) / 1000.0f;  // a frame
-  const float heading = static_cast<float>(std::rand() % 90 + 45);         // degrees
+  const float heading = static_cast<float>(std::rand() % 90 + 45);           // degrees
   return new Walker(mvpLocation, heading, speed, colorIndex);
 }
 

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include <glm/mat4x4.hpp>
 #include <gtest/gtest.h>
+#include <glm/mat4x4.hpp>
 
 #include "render/camera.h"
 #include "render/draw.h"

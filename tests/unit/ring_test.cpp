@@ -100,7 +100,7 @@ TEST_F(Ring, EveryWalkerIsDeletedOnceAndAnUnplaceableOneIsReleased) {
   {
     WalkerRing ring(refuseAll);
     fillRing(ring, 30);
-    ring.insert(newWalker());  // refused everywhere: released, not kept
+    ring.insert(newWalker());        // refused everywhere: released, not kept
     EXPECT_EQ(ring.getCursor(), 0);  // a full turn, back where the scan began
     EXPECT_EQ(occupiedSlots(ring), 30);
   }
