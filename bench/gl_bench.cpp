@@ -121,7 +121,7 @@ void GLAPIENTRY onUniformMatrix4fv(GLint location, GLsizei count, GLboolean tran
 struct Field {
   WalkerRing ring{notSelected};
   std::vector<Walker> start;
-  int mode = 0;
+  CameraMode camera = CameraMode::FirstPerson;
   int walkers = 0;
 
   void restore() {
@@ -138,11 +138,11 @@ const glm::mat4& projection() {
 
 // Before anything is measured the walkers take their steps with the
 // rasteriser off: the driver still takes every draw but leaves the pixels.
-void setUpField(Field& field, int walkers, int mode) {
+void setUpField(Field& field, int walkers, CameraMode camera) {
   field.walkers = walkers;
-  field.mode = mode;
+  field.camera = camera;
   glEnable(GL_RASTERIZER_DISCARD);
-  buildScene(field.ring, walkers, mode, kBenchWalkSteps, projection());
+  buildScene(field.ring, walkers, camera, kBenchWalkSteps, projection());
   glDisable(GL_RASTERIZER_DISCARD);
   glFinish();
   for (int slot = 0; slot < walkers; ++slot) {
@@ -161,7 +161,7 @@ Field& fullRing() {
 Field& oneWalker() {
   static Field field;
   if (field.walkers == 0) {
-    setUpField(field, 1, static_cast<int>(CameraMode::FirstPerson));
+    setUpField(field, 1, CameraMode::FirstPerson);
   }
   return field;
 }
@@ -179,7 +179,7 @@ std::vector<DrawRecord> recordFrame(Field& field) {
   glUniformMatrix4fv = recording::onUniformMatrix4fv;
 
   field.restore();
-  drawWalkers(field.ring, field.mode, projection(), cameraView(field.ring, field.mode));
+  drawRing(field.ring, field.camera, projection(), cameraView(field.ring, field.camera));
   glFinish();
 
   glBindBuffer = recording::bindBuffer;
@@ -199,8 +199,8 @@ Cost measureDrawWalkers(Field& field) {
   field.restore();
   clearAndIdle();
   const CostMeter meter;
-  const glm::mat4 view = cameraView(field.ring, field.mode);
-  drawWalkers(field.ring, field.mode, projection(), view);
+  const glm::mat4 view = cameraView(field.ring, field.camera);
+  drawRing(field.ring, field.camera, projection(), view);
   glFinish();
   return meter.read();
 }
@@ -224,7 +224,7 @@ Cost measureFloor(const std::vector<DrawRecord>& records) {
 void BM_FullRingVersusFloor(benchmark::State& state) {
   Field& field = fullRing();
   const std::vector<DrawRecord> records = recordFrame(field);
-  if (static_cast<int>(records.size()) != shapesPerFrame(kWalkerSlots, field.mode)) {
+  if (static_cast<int>(records.size()) != shapesPerFrame(kWalkerSlots, field.camera)) {
     failBenchmark(state, "the recorded frame does not have the expected draws");
     return;
   }
@@ -251,7 +251,7 @@ void BM_FullRingVersusFloor(benchmark::State& state) {
   }
   const double floorMs = median(floor);
   state.SetLabel("full-ring frame on the driver vs its floor");
-  setFigure(state, "drawWalkers + glFinish, ms", median(program));
+  setFigure(state, "drawRing + glFinish, ms", median(program));
   setFigure(state, "floor + glFinish, ms", floorMs);
   setFigure(state, "ratio (median of pairs), x", median(ratios));
   setFigure(state, "ratio, 1st quartile of pairs, x", percentile(ratios, 25.0));
@@ -273,8 +273,8 @@ void BM_ProgramFrame(benchmark::State& state, Field& (*fieldOf)(), const char* l
     glFinish();
     const Clock::time_point start = Clock::now();
     clearFrame();
-    const glm::mat4 view = cameraView(field.ring, field.mode);
-    drawWalkers(field.ring, field.mode, projection(), view);
+    const glm::mat4 view = cameraView(field.ring, field.camera);
+    drawRing(field.ring, field.camera, projection(), view);
     glfwSwapBuffers(window);
     glfwPollEvents();
     glFinish();
@@ -286,7 +286,7 @@ void BM_ProgramFrame(benchmark::State& state, Field& (*fieldOf)(), const char* l
   state.SetLabel(label);
   setFigure(state, "per frame (median), ms", median(frames));
   setFigure(state, "fastest frame, ms", sorted.front());
-  setFigure(state, "strips a frame", shapesPerFrame(field.walkers, field.mode));
+  setFigure(state, "strips a frame", shapesPerFrame(field.walkers, field.camera));
 }
 BENCHMARK_CAPTURE(BM_ProgramFrame, one_walker, oneWalker,
                   "frame as the loop runs it, 1 walker, first person")

@@ -32,7 +32,7 @@ class Walker {
     pose = poseStack.back();
     poseStack.pop_back();
   }
-  std::size_t poseDepth() const { return poseStack.size(); }
+  std::size_t getPoseDepth() const { return poseStack.size(); }
 
   // Takes one gait step, moves on by speed, and draws the figure: head
   // (always for an unselected walker, for the selected one only when

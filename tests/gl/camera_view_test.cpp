@@ -36,8 +36,8 @@ TEST(ComputeView, FollowsTheSelectedWalkerAndTheCursor) {
       cameraMode = mode;
       selectedSlot = slot;
       EXPECT_EQ(computeView(),
-                viewMatrix(cameraPose(mode, walker->getHeading(), walker->getDistance(),
-                                      walker->getBob(), cursor)))
+                viewMatrix(cameraPose(static_cast<CameraMode>(mode), walker->getHeading(),
+                                      walker->getDistance(), walker->getBob(), cursor)))
           << "mode " << mode << ", slot " << slot;
     }
   }

@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr int kFirstPerson = static_cast<int>(CameraMode::FirstPerson);
-constexpr int kFreeLook = static_cast<int>(CameraMode::FreeLook);
-constexpr int kChase = static_cast<int>(CameraMode::Chase);
-constexpr int kOverview = static_cast<int>(CameraMode::Overview);
+constexpr CameraMode kFirstPerson = CameraMode::FirstPerson;
+constexpr CameraMode kFreeLook = CameraMode::FreeLook;
+constexpr CameraMode kChase = CameraMode::Chase;
+constexpr CameraMode kOverview = CameraMode::Overview;
 const glm::ivec2 kCentred(kCursorCenterX, kCursorCenterY);
 
 struct WalkerState {

@@ -48,7 +48,7 @@ class Figure : public ::testing::Test {
     walker.drawArm(kIdentity, false, armSwing, rightElbow);
     walker.drawLeg(kIdentity, true, legSwing, leftKnee);
     walker.drawLeg(kIdentity, false, legSwing, rightKnee);
-    EXPECT_EQ(walker.poseDepth(), 1u);  // the limbs push and pop nothing
+    EXPECT_EQ(walker.getPoseDepth(), 1u);  // the limbs push and pop nothing
     return recordedDraws();
   }
 
@@ -73,9 +73,9 @@ TEST_F(Figure, DrawsFourteenThirteenOrFifteenShapes) {
     walker.setSelected(c.selected);
     const std::vector<DrawCall> draws = drawOnce(walker, c.showSelectedHead, c.showMarker);
     EXPECT_EQ(draws.size(), c.shapes) << c.selected << c.showSelectedHead << c.showMarker;
-    EXPECT_EQ(walker.poseDepth(), 0u);
+    EXPECT_EQ(walker.getPoseDepth(), 0u);
     for (const DrawCall& call : draws) {
-      EXPECT_EQ(call.mode, kLineStrip);
+      EXPECT_EQ(call.primitive, kLineStrip);
       EXPECT_EQ(call.vertexCount, kStripVertices);
       EXPECT_EQ(call.mvpLocation, kMvpLocation);
       EXPECT_EQ(call.colorComponents, 4);
@@ -256,7 +256,7 @@ TEST_F(Figure, WalkersStrideAlongTheirHeading) {
     std::vector<DrawCall> draws;
     for (int n = 1; n <= 200; ++n) {
       draws = drawOnce(walker, true, false);
-      ASSERT_EQ(walker.poseDepth(), 0u);
+      ASSERT_EQ(walker.getPoseDepth(), 0u);
       // The head frame is the body frame lifted by 3.
       const glm::vec3 position = glm::vec3(draws[0].mvp[3]) - glm::vec3(0, 3, 0);
       const glm::vec3 expected = c.direction * (n * 0.07f) + glm::vec3(0, walker.getBob(), 0);
