@@ -195,7 +195,7 @@ void clearAndIdle() {
 }
 
 // The program's work for the field's frame and the driver's for its draws.
-Cost measureDrawWalkers(Field& field) {
+Cost measureDrawRing(Field& field) {
   field.restore();
   clearAndIdle();
   const CostMeter meter;
@@ -237,11 +237,11 @@ void BM_FullRingVersusFloor(benchmark::State& state) {
     Cost programCost{};
     Cost floorCost{};
     if (program.size() % 2 == 0) {
-      programCost = measureDrawWalkers(field);
+      programCost = measureDrawRing(field);
       floorCost = measureFloor(records);
     } else {
       floorCost = measureFloor(records);
-      programCost = measureDrawWalkers(field);
+      programCost = measureDrawRing(field);
     }
     state.SetIterationTime(programCost.wallMs / 1000.0);
     program.push_back(programCost.wallMs);

@@ -61,7 +61,7 @@ struct ProgramRun {
   std::string error;    // empty when the run went as planned
   long long start = 0;  // ns, just before the start
   long long end = 0;    // ns, when the wait for it returned
-  rusage usage{};       // the child's, over its whole life
+  double cpuNs = 0.0;   // the child's user and system time over its whole life
   std::map<std::string, long long> marks;
   std::vector<Swap> swaps;
 
@@ -95,17 +95,12 @@ bool readProbeLog(const std::string& path, ProgramRun& run) {
   return true;
 }
 
-// The CPU time of the children that have ended and been waited for.
-rusage childrenUsage() {
+// The CPU time, user and system, of the children that have ended and been
+// waited for.
+double childrenCpuNs() {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
-  return usage;
-}
-
-timeval minus(const timeval& a, const timeval& b) {
-  timeval difference{};
-  timersub(&a, &b, &difference);
-  return difference;
+  return timevalNs(usage.ru_utime) + timevalNs(usage.ru_stime);
 }
 
 // Runs the program from the source folder (it reads Shaders/ from there)
@@ -116,14 +111,12 @@ ProgramRun runProgram(int swaps) {
   const EnvChanges env = {{"LD_PRELOAD", std::string(QUILLAN_PROBE)},
                           {kProbeOutVariable, log},
                           {kProbeSwapsVariable, std::to_string(swaps)}};
-  const rusage before = childrenUsage();
+  const double cpuBefore = childrenCpuNs();
   run.start = monotonicNs();
   const Child child = startChild({QUILLAN_BINARY}, QUILLAN_SOURCE_DIR, env);
   const std::optional<int> status = waitChild(child, kRunTimeLimit);
   run.end = monotonicNs();
-  const rusage after = childrenUsage();
-  run.usage.ru_utime = minus(after.ru_utime, before.ru_utime);
-  run.usage.ru_stime = minus(after.ru_stime, before.ru_stime);
+  run.cpuNs = childrenCpuNs() - cpuBefore;
 
   if (!status) {
     run.error = "the program did not end in time";
@@ -160,7 +153,7 @@ void BM_PacedLoopOneWalker(benchmark::State& state) {
       }
       loopCpuNs += static_cast<double>(run.swaps.back().cpu - run.swaps.front().cpu);
       loopWallNs += static_cast<double>(run.swaps.back().time - run.swaps.front().time);
-      runCpuNs += timevalNs(run.usage.ru_utime) + timevalNs(run.usage.ru_stime);
+      runCpuNs += run.cpuNs;
       runWallNs += static_cast<double>(run.end - run.start);
     }
     state.SetIterationTime(loopWallNs / 1e9);
