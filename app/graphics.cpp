@@ -8,6 +8,7 @@
 
 #include "app/keyboard.h"
 #include "app/loader.h"
+#include "app/window_queries.h"
 #include "render/shader.h"
 
 GLFWwindow* window = nullptr;
@@ -20,9 +21,7 @@ constexpr int kWindowHeight = 768;  // px
 constexpr int kSamples = 16;        // asked for; the driver grants what it can
 }  // namespace
 
-void errorCallback(int /*error*/, const char* description) {
-  std::fputs(description, stderr);
-}
+void errorCallback(int /*error*/, const char* description) { std::fputs(description, stderr); }
 
 void initGraphics() {
   glfwSetErrorCallback(errorCallback);
@@ -64,4 +63,14 @@ void setFixedRenderState() {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glClearColor(0.2f, 0.2f, 0.2f, 0.0f);
+}
+
+void clearFrame() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The framebuffer's size, not the window's: on high-density screens the
+  // two differ and only the framebuffer's fills the window.
+  int width = 0;
+  int height = 0;
+  framebufferSize(window, &width, &height);
+  glViewport(0, 0, width, height);
 }

@@ -16,6 +16,10 @@ void initGraphics();
 // current context.
 void setFixedRenderState();
 
+// The start of every frame's drawing: clears the color and depth buffers and
+// sets the viewport to the whole framebuffer.
+void clearFrame();
+
 // Writes the window library's description of an error to standard error,
 // exactly as given.
 void errorCallback(int error, const char* description);

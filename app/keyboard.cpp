@@ -72,7 +72,7 @@ bool needsKeyName(int key, int action) {
   return action == kActionPress && key != kKeyUnknown && byCode(key) == KeyControl::None;
 }
 
-bool applyKey(WalkerRing& ring, int& mode, int& selected, int key, int action,
+bool applyKey(WalkerRing& ring, int& camera, int& selected, int key, int action,
               const char* keyName) {
   if (action != kActionPress) {
     return false;  // releases and auto-repeats change nothing
@@ -82,7 +82,7 @@ bool applyKey(WalkerRing& ring, int& mode, int& selected, int key, int action,
       selectNextWalker(ring, selected);
       return false;
     case KeyControl::NextMode:
-      mode = (mode + 1) % kCameraModes;
+      camera = (camera + 1) % kCameraModes;
       return false;
     case KeyControl::Quit:
       return true;

@@ -28,12 +28,13 @@ KeyControl keyControl(int key, const char* keyName);
 // known key whose code asks for nothing.
 bool needsKeyName(int key, int action);
 
-// Applies one key event to the camera mode and the selection: presses only,
-// modifiers ignored, the key's control as keyControl gives it. C selects the
-// next walker in ring slot order, keeping the walkers' selected flags in
-// step; V moves to the next camera mode. Returns true when the key asks to
+// Applies one key event to the camera mode (`camera`, a CameraMode value as
+// cameraMode holds it) and the selected slot: presses only, modifiers
+// ignored, the key's control as keyControl gives it. C selects the next
+// walker in ring slot order, keeping the walkers' selected flags in step; V
+// moves to the next camera mode. Returns true when the key asks to
 // end the run (Q or Esc).
-bool applyKey(WalkerRing& ring, int& mode, int& selected, int key, int action,
+bool applyKey(WalkerRing& ring, int& camera, int& selected, int key, int action,
               const char* keyName = nullptr);
 
 // The window's key callback: applyKey on the program-wide state, with the

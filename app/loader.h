@@ -2,7 +2,7 @@
 
 // The extension loader's results that start-up tells apart, numbered as
 // GLEW numbers them.
-constexpr unsigned int kLoaderOk = 0;           // GLEW_OK
+constexpr unsigned int kLoaderOk = 0;            // GLEW_OK
 constexpr unsigned int kLoaderNoGlxDisplay = 4;  // GLEW_ERROR_NO_GLX_DISPLAY
 
 // Whether start-up goes on after glewInit returned `result`. GLEW_OK always

@@ -10,6 +10,8 @@ static_assert(kLoaderOk == GLEW_OK && kLoaderNoGlxDisplay == GLEW_ERROR_NO_GLX_D
 // OpenGL 1.1 (whose functions the GL library exports itself): the shader,
 // program, uniform, buffer and vertex attribute functions.
 bool programEntryPointsLoaded() {
+  // Two a line, as the list reads best.
+  // clang-format off
   const bool loaded[] = {
       glCreateShader != nullptr,          glShaderSource != nullptr,
       glCompileShader != nullptr,         glGetShaderiv != nullptr,
@@ -23,6 +25,7 @@ bool programEntryPointsLoaded() {
       glEnableVertexAttribArray != nullptr, glVertexAttribPointer != nullptr,
       glDisableVertexAttribArray != nullptr,
   };
+  // clang-format on
   for (const bool entryPoint : loaded) {
     if (!entryPoint) {
       return false;

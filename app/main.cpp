@@ -12,7 +12,6 @@
 #include "app/pacing.h"
 #include "app/scene.h"
 #include "app/sleep.h"
-#include "app/window_queries.h"
 #include "render/camera.h"
 #include "render/mesh.h"
 
@@ -28,14 +27,7 @@ int main() {
   glm::mat4 view(1.0f);
   while (!glfwWindowShouldClose(window)) {
     const double frameStart = glfwGetTime();  // s
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // The framebuffer's size, not the window's: on high-density screens the
-    // two differ and only the framebuffer's fills the window.
-    int width = 0;
-    int height = 0;
-    framebufferSize(window, &width, &height);
-    glViewport(0, 0, width, height);
-
+    clearFrame();
     view = computeView();
     drawWalkers(projection, view);  // draws and advances every walker
     spawnStep();                    // a new walker is first drawn next frame

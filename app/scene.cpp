@@ -11,9 +11,16 @@
 #include "app/window_queries.h"
 #include "walkers/walker.h"
 
+int cameraMode = static_cast<int>(CameraMode::FirstPerson);
+int selectedSlot = 0;
 WalkerRing walkerRing(notSelected);
 int framesSinceSpawn = 0;
 int spawnInterval = kFirstSpawnInterval;
+
+namespace {
+// The camera the keys have chosen.
+CameraMode chosenCamera() { return static_cast<CameraMode>(cameraMode); }
+}  // namespace
 
 void createFirstWalker() {
   Walker* first = makeRandomWalker(mvpLocation);
@@ -31,12 +38,12 @@ glm::mat4 computeView() {
   }
   const glm::ivec2 point(static_cast<int>(std::floor(cursorX)),
                          static_cast<int>(std::floor(cursorY)));
-  return viewMatrix(cameraPose(cameraMode, walker->getHeading(), walker->getDistance(),
+  return viewMatrix(cameraPose(chosenCamera(), walker->getHeading(), walker->getDistance(),
                                walker->getBob(), point));
 }
 
 void drawWalkers(const glm::mat4& projection, const glm::mat4& view) {
-  drawWalkers(walkerRing, cameraMode, projection, view);
+  drawRing(walkerRing, chosenCamera(), projection, view);
 }
 
-void spawnStep() { spawnStep(walkerRing, framesSinceSpawn, spawnInterval, mvpLocation); }
+void spawnStep() { spawnWhenDue(walkerRing, framesSinceSpawn, spawnInterval, mvpLocation); }

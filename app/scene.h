@@ -8,8 +8,8 @@
 // The program-wide state of the scene, and the frame loop's wrappers that
 // read it. Only the key callback writes cameraMode and selectedSlot.
 
-inline int cameraMode = static_cast<int>(CameraMode::FirstPerson);  // a CameraMode value
-inline int selectedSlot = 0;  // ring slot of the selected walker
+extern int cameraMode;    // a CameraMode value, FirstPerson at start
+extern int selectedSlot;  // ring slot of the selected walker, 0 at start
 
 // The program's one ring. It deletes the walkers it still holds when the
 // process exits.

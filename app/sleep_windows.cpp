@@ -1,6 +1,7 @@
 #include "app/sleep.h"
 
-#include <windows.h>
+#include <windows.h>  // first: timeapi.h needs its types
+
 #include <timeapi.h>
 
 namespace {

@@ -48,13 +48,14 @@ void BM_FullRingFrame(benchmark::State& state) {
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     const glm::mat4 view = cameraView(ring, kBenchCameraMode);
-    drawWalkers(ring, kBenchCameraMode, projection, view);
-    benchmark::DoNotOptimize(lastDrawnMatrix());
+    drawRing(ring, kBenchCameraMode, projection, view);
+    glm::mat4 drawn = lastDrawnMatrix();  // not const: newer Google Benchmark deprecates that
+    benchmark::DoNotOptimize(drawn);
     frames.push_back(microsecondsSince(start));
   }
   const double perFrame = median(frames);
   const int shapes = shapesPerFrame(kWalkerSlots, kBenchCameraMode);
-  state.SetLabel("own work, full-ring frame (30 walkers), no GL [≤ 50 µs]");
+  state.SetLabel("own work, full-ring frame (30 walkers), no GL");
   setFigure(state, "per frame (median), µs", perFrame);
   setFigure(state, "per frame (fastest), µs", percentile(frames, 0.0));
   setFigure(state, "per walker (median), µs", perFrame / kWalkerSlots);
@@ -67,11 +68,11 @@ void BM_FirstPersonCamera(benchmark::State& state) {
   useMadeUpMeshSet();
   const glm::mat4 projection = makeProjection();
   WalkerRing ring(notSelected);
-  buildScene(ring, 1, static_cast<int>(CameraMode::FirstPerson), kBenchWalkSteps, projection);
+  buildScene(ring, 1, CameraMode::FirstPerson, kBenchWalkSteps, projection);
 
   const Clock::time_point start = Clock::now();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(cameraView(ring, static_cast<int>(CameraMode::FirstPerson)));
+    benchmark::DoNotOptimize(cameraView(ring, CameraMode::FirstPerson));
   }
   state.SetLabel("own work: camera pose and view, first person");
   setFigure(state, "per frame, ns",

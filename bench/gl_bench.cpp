@@ -121,7 +121,7 @@ void GLAPIENTRY onUniformMatrix4fv(GLint location, GLsizei count, GLboolean tran
 struct Field {
   WalkerRing ring{notSelected};
   std::vector<Walker> start;
-  int mode = 0;
+  CameraMode camera = CameraMode::FirstPerson;
   int walkers = 0;
 
   void restore() {
@@ -138,11 +138,11 @@ const glm::mat4& projection() {
 
 // Before anything is measured the walkers take their steps with the
 // rasteriser off: the driver still takes every draw but leaves the pixels.
-void setUpField(Field& field, int walkers, int mode) {
+void setUpField(Field& field, int walkers, CameraMode camera) {
   field.walkers = walkers;
-  field.mode = mode;
+  field.camera = camera;
   glEnable(GL_RASTERIZER_DISCARD);
-  buildScene(field.ring, walkers, mode, kBenchWalkSteps, projection());
+  buildScene(field.ring, walkers, camera, kBenchWalkSteps, projection());
   glDisable(GL_RASTERIZER_DISCARD);
   glFinish();
   for (int slot = 0; slot < walkers; ++slot) {
@@ -161,7 +161,7 @@ Field& fullRing() {
 Field& oneWalker() {
   static Field field;
   if (field.walkers == 0) {
-    setUpField(field, 1, static_cast<int>(CameraMode::FirstPerson));
+    setUpField(field, 1, CameraMode::FirstPerson);
   }
   return field;
 }
@@ -179,7 +179,7 @@ std::vector<DrawRecord> recordFrame(Field& field) {
   glUniformMatrix4fv = recording::onUniformMatrix4fv;
 
   field.restore();
-  drawWalkers(field.ring, field.mode, projection(), cameraView(field.ring, field.mode));
+  drawRing(field.ring, field.camera, projection(), cameraView(field.ring, field.camera));
   glFinish();
 
   glBindBuffer = recording::bindBuffer;
@@ -195,12 +195,12 @@ void clearAndIdle() {
 }
 
 // The program's work for the field's frame and the driver's for its draws.
-Cost measureDrawWalkers(Field& field) {
+Cost measureDrawRing(Field& field) {
   field.restore();
   clearAndIdle();
   const CostMeter meter;
-  const glm::mat4 view = cameraView(field.ring, field.mode);
-  drawWalkers(field.ring, field.mode, projection(), view);
+  const glm::mat4 view = cameraView(field.ring, field.camera);
+  drawRing(field.ring, field.camera, projection(), view);
   glFinish();
   return meter.read();
 }
@@ -224,8 +224,8 @@ Cost measureFloor(const std::vector<DrawRecord>& records) {
 void BM_FullRingVersusFloor(benchmark::State& state) {
   Field& field = fullRing();
   const std::vector<DrawRecord> records = recordFrame(field);
-  if (static_cast<int>(records.size()) != shapesPerFrame(kWalkerSlots, field.mode)) {
-    state.SkipWithError("the recorded frame does not have the expected draws");
+  if (static_cast<int>(records.size()) != shapesPerFrame(kWalkerSlots, field.camera)) {
+    failBenchmark(state, "the recorded frame does not have the expected draws");
     return;
   }
   std::vector<double> program;  // ms
@@ -237,11 +237,11 @@ void BM_FullRingVersusFloor(benchmark::State& state) {
     Cost programCost{};
     Cost floorCost{};
     if (program.size() % 2 == 0) {
-      programCost = measureDrawWalkers(field);
+      programCost = measureDrawRing(field);
       floorCost = measureFloor(records);
     } else {
       floorCost = measureFloor(records);
-      programCost = measureDrawWalkers(field);
+      programCost = measureDrawRing(field);
     }
     state.SetIterationTime(programCost.wallMs / 1000.0);
     program.push_back(programCost.wallMs);
@@ -250,8 +250,8 @@ void BM_FullRingVersusFloor(benchmark::State& state) {
     cpuRatios.push_back(programCost.cpuMs / floorCost.cpuMs);
   }
   const double floorMs = median(floor);
-  state.SetLabel("full-ring frame on the driver vs its floor [≤ 1.05x]");
-  setFigure(state, "drawWalkers + glFinish, ms", median(program));
+  state.SetLabel("full-ring frame on the driver vs its floor");
+  setFigure(state, "drawRing + glFinish, ms", median(program));
   setFigure(state, "floor + glFinish, ms", floorMs);
   setFigure(state, "ratio (median of pairs), x", median(ratios));
   setFigure(state, "ratio, 1st quartile of pairs, x", percentile(ratios, 25.0));
@@ -272,13 +272,9 @@ void BM_ProgramFrame(benchmark::State& state, Field& (*fieldOf)(), const char* l
     field.restore();
     glFinish();
     const Clock::time_point start = Clock::now();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    int width = 0;
-    int height = 0;
-    glfwGetFramebufferSize(window, &width, &height);
-    glViewport(0, 0, width, height);
-    const glm::mat4 view = cameraView(field.ring, field.mode);
-    drawWalkers(field.ring, field.mode, projection(), view);
+    clearFrame();
+    const glm::mat4 view = cameraView(field.ring, field.camera);
+    drawRing(field.ring, field.camera, projection(), view);
     glfwSwapBuffers(window);
     glfwPollEvents();
     glFinish();
@@ -290,7 +286,7 @@ void BM_ProgramFrame(benchmark::State& state, Field& (*fieldOf)(), const char* l
   state.SetLabel(label);
   setFigure(state, "per frame (median), ms", median(frames));
   setFigure(state, "fastest frame, ms", sorted.front());
-  setFigure(state, "strips a frame", shapesPerFrame(field.walkers, field.mode));
+  setFigure(state, "strips a frame", shapesPerFrame(field.walkers, field.camera));
 }
 BENCHMARK_CAPTURE(BM_ProgramFrame, one_walker, oneWalker,
                   "frame as the loop runs it, 1 walker, first person")

@@ -12,9 +12,8 @@ glm::mat4 last(1.0f);
 
 const glm::mat4& lastDrawnMatrix() { return last; }
 
-void drawMesh(unsigned int /*mode*/, int /*vertexCount*/, unsigned int /*positionBuffer*/,
+void drawMesh(unsigned int /*primitive*/, int /*vertexCount*/, unsigned int /*positionBuffer*/,
               unsigned int /*colorBuffer*/, int /*mvpLocation*/, const glm::mat4& mvp,
               int /*colorComponents*/) {
   last = mvp;
 }
-

@@ -1,5 +1,5 @@
 // The program itself, unchanged, measured from outside: it runs as a child
-// process on an X display with the swap probe preloaded (see probe_log.h),
+// process on an X display with the probe preloaded (see probe.h),
 // which ends it after a given number of frames and leaves the time of every
 // buffer swap in a file.
 //
@@ -8,44 +8,39 @@
 //    frame kFirstSpawnInterval + 1. So each run ends after that many swaps
 //    and several runs make up the frames; the probe counts the draws of
 //    every frame to show that each had one walker's strips. CPU use is the
-//    process's CPU clock across those frames, and the child's whole rusage
-//    from wait4 over its whole life.
-//  - Start-up: from a clock reading just before fork to the first swap,
+//    process's CPU clock across those frames, and the child's whole CPU
+//    time over its whole life.
+//  - Start-up: from a clock reading just before the start to the first swap,
 //    split at the points the probe marks on the way.
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/probe_log.h"
+#include "bench/probe.h"
 #include "bench/support/own_display.h"
 #include "bench/support/stats.h"
 #include "bench/support/table.h"
+#include "tests/support/process.h"
 #include "walkers/ring.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr int kLoopRuns = 6;  // 6 · 99 periods: more than 500 frames
 constexpr int kStartUpRuns = 9;
-constexpr unsigned int kRunTimeLimit = 120;  // s, then the child is killed
+constexpr double kRunTimeLimit = 120.0;  // s, then the child is killed
 
 long long monotonicNs() {
   timespec now{};
@@ -64,9 +59,9 @@ struct Swap {
 
 struct ProgramRun {
   std::string error;    // empty when the run went as planned
-  long long start = 0;  // ns, just before fork
-  long long end = 0;    // ns, when wait4 returned
-  rusage usage{};
+  long long start = 0;  // ns, just before the start
+  long long end = 0;    // ns, when the wait for it returned
+  double cpuNs = 0.0;   // the child's user and system time over its whole life
   std::map<std::string, long long> marks;
   std::vector<Swap> swaps;
 
@@ -75,23 +70,6 @@ struct ProgramRun {
     return found == marks.end() ? fallback : found->second;
   }
 };
-
-volatile sig_atomic_t timedOut = 0;
-void onAlarm(int) { timedOut = 1; }
-
-std::vector<std::string> childEnvironment(const std::string& probeOut, int swaps) {
-  std::vector<std::string> variables;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string entry = *variable;
-    if (entry.rfind("LD_PRELOAD=", 0) != 0 && entry.rfind("QUILLAN_PROBE_", 0) != 0) {
-      variables.push_back(entry);
-    }
-  }
-  variables.push_back(std::string("LD_PRELOAD=") + SWAP_PROBE);
-  variables.push_back(std::string(kProbeOutVariable) + "=" + probeOut);
-  variables.push_back(std::string(kProbeSwapsVariable) + "=" + std::to_string(swaps));
-  return variables;
-}
 
 bool readProbeLog(const std::string& path, ProgramRun& run) {
   std::FILE* file = std::fopen(path.c_str(), "r");
@@ -117,74 +95,39 @@ bool readProbeLog(const std::string& path, ProgramRun& run) {
   return true;
 }
 
+// The CPU time, user and system, of the children that have ended and been
+// waited for.
+double childrenCpuNs() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return timevalNs(usage.ru_utime) + timevalNs(usage.ru_stime);
+}
+
 // Runs the program from the source folder (it reads Shaders/ from there)
 // until the probe has seen `swaps` swaps and the program has ended.
 ProgramRun runProgram(int swaps) {
   ProgramRun run;
-  char path[] = "/tmp/quillan-probe-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) {
-    run.error = "cannot make a file for the probe";
-    return run;
-  }
-  close(fd);
-
-  std::vector<std::string> variables = childEnvironment(path, swaps);
-  std::vector<char*> envp;
-  for (std::string& variable : variables) {
-    envp.push_back(variable.data());
-  }
-  envp.push_back(nullptr);
-  char binary[] = QUILLAN_BINARY;
-  char* argv[] = {binary, nullptr};
-
+  const std::string log = makeTempDir() + "/probe";
+  const EnvChanges env = {{"LD_PRELOAD", std::string(QUILLAN_PROBE)},
+                          {kProbeOutVariable, log},
+                          {kProbeSwapsVariable, std::to_string(swaps)}};
+  const double cpuBefore = childrenCpuNs();
   run.start = monotonicNs();
-  const pid_t child = fork();
-  if (child == 0) {
-    const int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDOUT_FILENO);
-    dup2(devnull, STDERR_FILENO);
-    if (chdir(QUILLAN_SOURCE_DIR) == 0) {
-      execve(binary, argv, envp.data());
-    }
-    _exit(127);
-  }
-  if (child < 0) {
-    run.error = "fork failed";
-    unlink(path);
-    return run;
-  }
-
-  struct sigaction action {};
-  action.sa_handler = onAlarm;  // no SA_RESTART: wait4 returns on the alarm
-  sigaction(SIGALRM, &action, nullptr);
-  timedOut = 0;
-  alarm(kRunTimeLimit);
-  int status = 0;
-  while (wait4(child, &status, 0, &run.usage) < 0) {
-    if (errno != EINTR) {
-      break;
-    }
-    if (timedOut) {
-      kill(child, SIGKILL);
-      run.error = "the program did not end in time";
-    }
-  }
-  alarm(0);
+  const Child child = startChild({QUILLAN_BINARY}, QUILLAN_SOURCE_DIR, env);
+  const std::optional<int> status = waitChild(child, kRunTimeLimit);
   run.end = monotonicNs();
+  run.cpuNs = childrenCpuNs() - cpuBefore;
 
-  if (!readProbeLog(path, run) && run.error.empty()) {
+  if (!status) {
+    run.error = "the program did not end in time";
+  } else if (*status != 0) {
+    run.error = "the program ended with status " + std::to_string(*status);
+  } else if (!readProbeLog(log, run)) {
     run.error = "no probe file";
-  }
-  unlink(path);
-  if (run.error.empty() && WIFSIGNALED(status)) {
-    run.error = "the program ended on signal " + std::to_string(WTERMSIG(status));
-  } else if (run.error.empty() && WEXITSTATUS(status) != 0) {
-    run.error = "the program ended with status " + std::to_string(WEXITSTATUS(status));
-  }
-  if (run.error.empty() && static_cast<int>(run.swaps.size()) != swaps) {
+  } else if (static_cast<int>(run.swaps.size()) != swaps) {
     run.error = "the probe saw " + std::to_string(run.swaps.size()) + " swaps";
   }
+  unlink(log.c_str());
   return run;
 }
 
@@ -201,7 +144,7 @@ void BM_PacedLoopOneWalker(benchmark::State& state) {
     for (int i = 0; i < kLoopRuns; ++i) {
       const ProgramRun run = runProgram(swaps);
       if (!run.error.empty()) {
-        state.SkipWithError(run.error.c_str());
+        failBenchmark(state, run.error);
         return;
       }
       for (size_t k = 1; k < run.swaps.size(); ++k) {
@@ -210,13 +153,13 @@ void BM_PacedLoopOneWalker(benchmark::State& state) {
       }
       loopCpuNs += static_cast<double>(run.swaps.back().cpu - run.swaps.front().cpu);
       loopWallNs += static_cast<double>(run.swaps.back().time - run.swaps.front().time);
-      runCpuNs += timevalNs(run.usage.ru_utime) + timevalNs(run.usage.ru_stime);
+      runCpuNs += run.cpuNs;
       runWallNs += static_cast<double>(run.end - run.start);
     }
     state.SetIterationTime(loopWallNs / 1e9);
   }
   const auto [fewest, most] = std::minmax_element(drawCounts.begin(), drawCounts.end());
-  state.SetLabel("paced loop, 1 walker, the real program [median 11.5-12.6 ms]");
+  state.SetLabel("paced loop, 1 walker, the real program");
   setFigure(state, "frames measured", static_cast<double>(periods.size()));
   setFigure(state, "draws a frame (fewest)", *fewest);
   setFigure(state, "draws a frame (most)", *most);
@@ -225,7 +168,7 @@ void BM_PacedLoopOneWalker(benchmark::State& state) {
   setFigure(state, "period 99th percentile, ms", percentile(periods, 99.0));
   setFigure(state, "CPU in the loop, % of a core", 100.0 * loopCpuNs / loopWallNs);
   setFigure(state, "CPU a frame, ms", loopCpuNs / 1e6 / static_cast<double>(periods.size()));
-  setFigure(state, "CPU whole run (wait4), % of a core", 100.0 * runCpuNs / runWallNs);
+  setFigure(state, "CPU whole run, % of a core", 100.0 * runCpuNs / runWallNs);
 }
 BENCHMARK(BM_PacedLoopOneWalker)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -254,7 +197,7 @@ void BM_StartUp(benchmark::State& state) {
     for (int i = 0; i < kStartUpRuns; ++i) {
       const ProgramRun run = runProgram(1);
       if (!run.error.empty()) {
-        state.SkipWithError(run.error.c_str());
+        failBenchmark(state, run.error);
         return;
       }
       const long long firstSwap = run.swaps.front().time;
@@ -270,7 +213,7 @@ void BM_StartUp(benchmark::State& state) {
     }
     state.SetIterationTime(median(total) / 1000.0);
   }
-  state.SetLabel("start-up to the first swap, the real program [report; 150 ms]");
+  state.SetLabel("start-up to the first swap, the real program");
   setFigure(state, "runs", static_cast<double>(total.size()));
   setFigure(state, "median, ms", median(total));
   setFigure(state, "fastest, ms", percentile(total, 0.0));

@@ -7,6 +7,7 @@
 //   present_watch FRAMES         waits for FRAMES presents (up to a minute)
 //                                and prints the period before each but the
 //                                first, in ms, one a line
+//   present_watch --table-header prints the header of the benchmark table
 //   present_watch --table LABEL FILE...
 //                                prints the figures of all periods in the
 //                                files as rows of the benchmark table
@@ -16,6 +17,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "bench/support/stats.h"
+#include "bench/support/table.h"
 
 namespace {
 
@@ -75,29 +78,27 @@ int table(const std::string& label, int fileCount, char** files) {
   for (const double ms : periods) {
     sum += ms;
   }
-  const auto row = [&](const char* figure, const std::string& value) {
-    std::printf("| %-64s | %-34s | %-10s |\n", label.c_str(), figure, value.c_str());
-  };
-  char text[64];
-  std::snprintf(text, sizeof text, "%zu", periods.size());
-  row("periods", text);
-  std::snprintf(text, sizeof text, "%.2f", median(periods));
-  row("period median, ms", text);
-  std::snprintf(text, sizeof text, "%.2f", periods.empty() ? 0.0 : sum / periods.size());
-  row("period mean, ms", text);
-  std::snprintf(text, sizeof text, "%.1f / %.1f", percentile(periods, 1), percentile(periods, 99));
-  row("period 1st / 99th percentile, ms", text);
+  const double mean = periods.empty() ? NAN : sum / static_cast<double>(periods.size());
+  printRow(label, "periods", formatValue(static_cast<double>(periods.size())));
+  printRow(label, "period median, ms", formatValue(median(periods)));
+  printRow(label, "period mean, ms", formatValue(mean));
+  printRow(label, "period 1st percentile, ms", formatValue(percentile(periods, 1)));
+  printRow(label, "period 99th percentile, ms", formatValue(percentile(periods, 99)));
   return periods.empty() ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--table-header") == 0) {
+    printTableHeader();
+    return 0;
+  }
   if (argc >= 3 && std::strcmp(argv[1], "--table") == 0) {
     return table(argv[2], argc - 3, argv + 3);
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: present_watch FRAMES | --table LABEL FILE...\n");
+    std::fprintf(stderr, "usage: present_watch FRAMES | --table-header | --table LABEL FILE...\n");
     return 2;
   }
   const int frames = std::atoi(argv[1]);

@@ -12,8 +12,9 @@ glm::mat4 makeProjection() {
   return glm::perspective(glm::radians(80.0f), 4.0f / 3.0f, 0.1f, 1000.0f);
 }
 
-CameraPose cameraPose(int mode, float heading, float distance, float bob, glm::ivec2 point) {
-  if (mode == static_cast<int>(CameraMode::Overview)) {
+CameraPose cameraPose(CameraMode camera, float heading, float distance, float bob,
+                      glm::ivec2 point) {
+  if (camera == CameraMode::Overview) {
     return {kOverviewEye, kOverviewCenter};
   }
   // Camera-local points: x to the walker's right, y up, z against its
@@ -24,7 +25,7 @@ CameraPose cameraPose(int mode, float heading, float distance, float bob, glm::i
   const glm::mat3 turnMatrix(glm::rotate(glm::mat4(1.0f), glm::radians(rotation), kUp));
   const auto turn = [&](float x, float y, float z) { return turnMatrix * glm::vec3(x, y, z); };
 
-  switch (static_cast<CameraMode>(mode)) {
+  switch (camera) {
     case CameraMode::FreeLook: {
       const float x = (static_cast<float>(point.x) - kCursorCenterX) / kCursorScale;
       const float y = -((static_cast<float>(point.y) - kCursorCenterY) / kCursorScale) + bob;

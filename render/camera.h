@@ -26,14 +26,15 @@ struct CameraPose {
 
 // The cursor position that leaves the free-look target straight ahead, and
 // the pixels of cursor offset that move the target by one unit.
-constexpr int kCursorCenterX = 512;  // px
-constexpr int kCursorCenterY = 384;  // px
+constexpr int kCursorCenterX = 512;    // px
+constexpr int kCursorCenterY = 384;    // px
 constexpr float kCursorScale = 20.0f;  // px a unit
 
-// The pose of camera mode `mode` for a walker at heading (degrees),
-// distance and bob, with the cursor at point (whole pixels from the top-left
-// corner of the window's client area, unclamped).
-CameraPose cameraPose(int mode, float heading, float distance, float bob, glm::ivec2 point);
+// The pose of `camera` for a walker at heading (degrees), distance and bob,
+// with the cursor at point (whole pixels from the top-left corner of the
+// window's client area, unclamped).
+CameraPose cameraPose(CameraMode camera, float heading, float distance, float bob,
+                      glm::ivec2 point);
 
 // The view matrix of that pose, up being +Y.
 glm::mat4 viewMatrix(const CameraPose& pose);

@@ -15,14 +15,14 @@ void bindAttribute(unsigned int index, unsigned int buffer, int components) {
   glVertexAttribPointer(index, components, GL_FLOAT, GL_FALSE, 0, nullptr);
 }
 
-void drawMesh(unsigned int mode, int vertexCount, unsigned int positionBuffer,
+void drawMesh(unsigned int primitive, int vertexCount, unsigned int positionBuffer,
               unsigned int colorBuffer, int mvpLocation, const glm::mat4& mvp,
               int colorComponents) {
   bindAttribute(0, positionBuffer, 3);
   bindAttribute(1, colorBuffer, colorComponents);
   // Column-major as glm stores it, so no transposition.
   glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, glm::value_ptr(mvp));
-  glDrawArrays(mode, 0, vertexCount);
+  glDrawArrays(primitive, 0, vertexCount);
   glDisableVertexAttribArray(0);
   glDisableVertexAttribArray(1);
 }

@@ -4,9 +4,7 @@
 
 #include <cmath>
 
-float degreesToRadians(int degrees) {
-  return static_cast<float>(degrees) * 3.1415927f / 180.0f;
-}
+float degreesToRadians(int degrees) { return static_cast<float>(degrees) * 3.1415927f / 180.0f; }
 
 namespace {
 // Sine and cosine in double, rounded back to float.
@@ -17,8 +15,7 @@ float cosine(float angle) { return static_cast<float>(std::cos(static_cast<doubl
 glm::vec3 ellipsoidPoint(glm::vec3 radii, int k, int j) {
   const float a = degreesToRadians(kAngleStepDegrees * k);  // around the z axis
   const float b = degreesToRadians(kAngleStepDegrees * j);  // from the +z pole
-  return {(cosine(a) * radii.x) * sine(b) + radii.x,
-          (sine(a) * radii.y) * sine(b) + radii.y,
+  return {(cosine(a) * radii.x) * sine(b) + radii.x, (sine(a) * radii.y) * sine(b) + radii.y,
           cosine(b) * radii.z + radii.z};
 }
 

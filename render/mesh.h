@@ -11,7 +11,7 @@
 // as closed wire line strips, and one flat color buffer per color index.
 // Each shape fills the box from its local origin to twice its radii.
 struct MeshSet {
-  inline static int vertexCount = 0;  // vertices in every strip and color buffer
+  inline static int vertexCount = 0;                  // vertices in every strip and color buffer
   inline static unsigned int spherePositions = 0;     // radii (1, 1, 1)
   inline static unsigned int ellipsoidPositions = 0;  // radii (5, 12, 5)
   inline static unsigned int colorBuffers[4] = {};    // by color index

@@ -63,9 +63,10 @@ unsigned int loadShaderProgram(const char* vertexFilePath, const char* fragmentF
 
   const std::optional<std::string> VertexShaderCode = readShaderFile(vertexFilePath);
   if (!VertexShaderCode) {
-    std::printf("Impossible to open %s. Are you in the right diRectStructory ? "
-                "Don't forget to read the FAQ !\n",
-                vertexFilePath);
+    std::printf(
+        "Impossible to open %s. Are you in the right diRectStructory ? "
+        "Don't forget to read the FAQ !\n",
+        vertexFilePath);
     return 0;
   }
   // A fragment file that cannot be read leaves an empty source; the

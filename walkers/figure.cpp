@@ -37,8 +37,10 @@ struct Side {
   float shoulderZ;
   float hipZ;
 };
-constexpr Side kLeft{+1.0f, 0.15f * 0.13f * -kExtentY, -kExtentX * 0.05f, 0.12f * 0.22f * -kExtentX};
-constexpr Side kRight{-1.0f, 0.2f * 0.13f * -kExtentY, 0.5f * 0.22f * kExtentX, 0.32f * 0.22f * kExtentX};
+constexpr Side kLeft{+1.0f, 0.15f * 0.13f * -kExtentY, -kExtentX * 0.05f,
+                     0.12f * 0.22f * -kExtentX};
+constexpr Side kRight{-1.0f, 0.2f * 0.13f * -kExtentY, 0.5f * 0.22f * kExtentX,
+                      0.32f * 0.22f * kExtentX};
 
 }  // namespace
 
@@ -99,14 +101,13 @@ void Walker::drawMarker(const glm::mat4& projection) {
 
 void Walker::drawTorso(const glm::mat4& projection) {
   const glm::mat4 model_view =
-      topPose() * translation(0.18f * 0.25f * -kExtentX, 0.13f * 0.98f * -kExtentY,
-                              0.22f * 0.25f * -kExtentX);
+      topPose() *
+      translation(0.18f * 0.25f * -kExtentX, 0.13f * 0.98f * -kExtentY, 0.22f * 0.25f * -kExtentX);
   const glm::mat4 MVP = projection * model_view * scaling(0.18f, 0.13f, 0.22f);
   drawShape(MeshSet::ellipsoidPositions, colorBuffer, MVP);
 }
 
-void Walker::drawArm(const glm::mat4& projection, bool left, float arm_angel,
-                     float forearm_angel) {
+void Walker::drawArm(const glm::mat4& projection, bool left, float arm_angel, float forearm_angel) {
   const Side& side = left ? kLeft : kRight;
   glm::mat4 model_view =
       topPose() * translation(0.2f * 0.18f * kExtentX, side.shoulderY, side.shoulderZ);
@@ -118,7 +119,7 @@ void Walker::drawArm(const glm::mat4& projection, bool left, float arm_angel,
   drawShape(MeshSet::ellipsoidPositions, colorBuffer, mvp);
 
   model_view = model_view * translation(0.5f * 0.05f * kExtentX, 1.1f * 0.055f * kExtentY, 0.0f) *
-               rotation(forearm_angel, kAxisZ);  // the elbow
+               rotation(forearm_angel, kAxisZ);                   // the elbow
   mvp = projection * model_view * scaling(0.05f, 0.055f, 0.05f);  // forearm
   drawShape(MeshSet::ellipsoidPositions, colorBuffer, mvp);
 
@@ -136,7 +137,7 @@ void Walker::drawLeg(const glm::mat4& projection, bool left, float leg_angel, fl
   drawShape(MeshSet::ellipsoidPositions, colorBuffer, mvp);
 
   model_view = model_view * translation(0.0f, 0.98f * 0.08f * kExtentY, 0.0f) *
-               rotation(calf_angel, kAxisZ);  // the knee
+               rotation(calf_angel, kAxisZ);                    // the knee
   mvp = projection * model_view * scaling(0.05f, 0.1f, 0.07f);  // calf
   drawShape(MeshSet::ellipsoidPositions, colorBuffer, mvp);
 

@@ -36,22 +36,23 @@ bool notSelected(const Walker* walker) { return !walker->isSelected(); }
 Walker* makeRandomWalker(int mvpLocation) {
   const unsigned int colorIndex = static_cast<unsigned int>(std::rand() % 4);
   const float speed = static_cast<float>(std::rand() % 100 + 20) / 1000.0f;  // a frame
-  const float heading = static_cast<float>(std::rand() % 90 + 45);         // degrees
+  const float heading = static_cast<float>(std::rand() % 90 + 45);           // degrees
   return new Walker(mvpLocation, heading, speed, colorIndex);
 }
 
-void drawWalkers(WalkerRing& ring, int mode, const glm::mat4& projection, const glm::mat4& view) {
+void drawRing(WalkerRing& ring, CameraMode camera, const glm::mat4& projection,
+              const glm::mat4& view) {
   for (int slot = 0; slot < kWalkerSlots; ++slot) {
     if (Walker* walker = ring.get(slot)) {
-      const bool showMarker = mode == static_cast<int>(CameraMode::Overview);
-      const bool showSelectedHead = mode != static_cast<int>(CameraMode::FirstPerson) &&
-                                    mode != static_cast<int>(CameraMode::FreeLook);
+      const bool showMarker = camera == CameraMode::Overview;
+      const bool showSelectedHead =
+          camera != CameraMode::FirstPerson && camera != CameraMode::FreeLook;
       walker->draw(projection, view, showSelectedHead, showMarker);
     }
   }
 }
 
-void spawnStep(WalkerRing& ring, int& frames, int& interval, int mvpLocation) {
+void spawnWhenDue(WalkerRing& ring, int& frames, int& interval, int mvpLocation) {
   frames = frames + 1;
   if (frames == interval) {
     interval = std::rand() % 100 + 60;  // before the new walker's own three

@@ -4,6 +4,8 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "render/camera.h"
+
 class Walker;
 
 constexpr int kWalkerSlots = 30;
@@ -46,10 +48,11 @@ bool notSelected(const Walker* walker);
 // mvpLocation.
 Walker* makeRandomWalker(int mvpLocation);
 
-// Draws and so advances every walker in slot order; the selected walker's
-// head and the marker over it depend on the camera mode.
-void drawWalkers(WalkerRing& ring, int mode, const glm::mat4& projection, const glm::mat4& view);
+// Draws and so advances every walker of ring in slot order; the selected
+// walker's head and the marker over it depend on the camera.
+void drawRing(WalkerRing& ring, CameraMode camera, const glm::mat4& projection,
+              const glm::mat4& view);
 
 // Counts one frame; when the interval is reached, picks the next interval
 // and inserts a new random walker into ring.
-void spawnStep(WalkerRing& ring, int& frames, int& interval, int mvpLocation);
+void spawnWhenDue(WalkerRing& ring, int& frames, int& interval, int mvpLocation);

@@ -32,7 +32,7 @@ class Walker {
     pose = poseStack.back();
     poseStack.pop_back();
   }
-  std::size_t poseDepth() const { return poseStack.size(); }
+  std::size_t getPoseDepth() const { return poseStack.size(); }
 
   // Takes one gait step, moves on by speed, and draws the figure: head
   // (always for an unselected walker, for the selected one only when
@@ -49,7 +49,7 @@ class Walker {
   // One shape of the figure: a line strip of the mesh at positionBuffer.
   void drawShape(unsigned int positionBuffer, unsigned int colors, const glm::mat4& mvp);
 
-  float phaseStep;  // radians a step
+  float phaseStep;                 // radians a step
   float armSwingMin = 120.0f;      // degrees
   float armSwingMax = 240.0f;      // degrees
   float forearmSwingMin = 60.0f;   // degrees

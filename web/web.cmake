@@ -22,6 +22,25 @@ target_link_options(OpenGL::GL INTERFACE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSI
 # Where the page goes: index.html and what it loads, nothing else.
 set(QUILLAN_WEB_PAGE_DIR ${PROJECT_BINARY_DIR}/page CACHE PATH "Folder for the web page")
 
+# The web's shaders, made from the desktop's at build time (glsl_es.cmake),
+# so that each shader has one text.
+set(web_shader_dir ${PROJECT_BINARY_DIR}/web-shaders)
+set(web_shaders)
+foreach(file VertexShader.vertexshader FragmentShader.fragmentshader)
+  set(fragment OFF)
+  if(file MATCHES "^Fragment")
+    set(fragment ON)
+  endif()
+  add_custom_command(OUTPUT ${web_shader_dir}/${file}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/Shaders/${file}
+      -DOUTPUT=${web_shader_dir}/${file} -DFRAGMENT=${fragment}
+      -P ${PROJECT_SOURCE_DIR}/web/glsl_es.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/Shaders/${file} ${PROJECT_SOURCE_DIR}/web/glsl_es.cmake
+    COMMENT "Making the web's ${file}")
+  list(APPEND web_shaders ${web_shader_dir}/${file})
+endforeach()
+add_custom_target(web_shaders DEPENDS ${web_shaders})
+
 # Makes the program target into the page.
 function(quillan_web_page target)
   set(web ${PROJECT_SOURCE_DIR}/web)
@@ -42,13 +61,11 @@ function(quillan_web_page target)
     -sMINIFY_HTML=0
     --shell-file ${web}/shell.html
     # The web's shaders, read as Shaders/... like the desktop's.
-    --preload-file ${web}/Shaders@Shaders)
+    --preload-file ${web_shader_dir}@Shaders)
+  add_dependencies(${target} web_shaders)
   # The page's icon, served beside it.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
       ${PROJECT_SOURCE_DIR}/packaging/quillan.svg ${QUILLAN_WEB_PAGE_DIR}/quillan.svg)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-    ${web}/shell.html
-    ${web}/Shaders/VertexShader.vertexshader
-    ${web}/Shaders/FragmentShader.fragmentshader)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web}/shell.html ${web_shaders})
 endfunction()

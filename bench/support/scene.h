@@ -13,14 +13,14 @@
 
 // The camera the frames are drawn from: the overview shows the whole field,
 // so every walker and the marker are drawn and all of them are on screen.
-constexpr int kBenchCameraMode = static_cast<int>(CameraMode::Overview);
+constexpr CameraMode kBenchCameraMode = CameraMode::Overview;
 constexpr unsigned int kBenchSeed = 20240601;
 constexpr int kBenchWalkSteps = 120;  // frames walked before measuring
 
 // Fills ring with `walkers` new walkers from makeRandomWalker (the first one
-// selected) and has each of them take `steps` steps through drawWalkers in
-// the given mode. Needs the MeshSet's names (real or made up) in place.
-inline void buildScene(WalkerRing& ring, int walkers, int mode, int steps,
+// selected) and has each of them take `steps` steps through drawRing from
+// the given camera. Needs the MeshSet's names (real or made up) in place.
+inline void buildScene(WalkerRing& ring, int walkers, CameraMode camera, int steps,
                        const glm::mat4& projection) {
   std::srand(kBenchSeed);
   for (int i = 0; i < walkers; ++i) {
@@ -29,27 +29,26 @@ inline void buildScene(WalkerRing& ring, int walkers, int mode, int steps,
     ring.insert(walker);
   }
   for (int step = 0; step < steps; ++step) {
-    drawWalkers(ring, mode, projection, glm::mat4(1.0f));
+    drawRing(ring, camera, projection, glm::mat4(1.0f));
   }
 }
 
 // The pure part of computeView: the pose of the camera for the selected
 // walker (slot 0) with the cursor at the window's middle, and its view.
-inline glm::mat4 cameraView(const WalkerRing& ring, int mode) {
+inline glm::mat4 cameraView(const WalkerRing& ring, CameraMode camera) {
   const Walker* selected = ring.get(0);
-  return viewMatrix(cameraPose(mode, selected->getHeading(), selected->getDistance(),
+  return viewMatrix(cameraPose(camera, selected->getHeading(), selected->getDistance(),
                                selected->getBob(), glm::ivec2(kCursorCenterX, kCursorCenterY)));
 }
 
-// The shapes drawWalkers draws in a frame: 14 a walker; the selected one
+// The shapes drawRing draws in a frame: 14 a walker; the selected one
 // loses its head in the two cameras that sit in it and gains the marker in
 // the overview.
-inline int shapesPerFrame(int walkers, int mode) {
+inline int shapesPerFrame(int walkers, CameraMode camera) {
   int shapes = 14 * walkers;
-  if (mode == static_cast<int>(CameraMode::FirstPerson) ||
-      mode == static_cast<int>(CameraMode::FreeLook)) {
+  if (camera == CameraMode::FirstPerson || camera == CameraMode::FreeLook) {
     shapes -= 1;
-  } else if (mode == static_cast<int>(CameraMode::Overview)) {
+  } else if (camera == CameraMode::Overview) {
     shapes += 1;
   }
   return shapes;

@@ -16,12 +16,18 @@ std::vector<std::string>& figureOrder() {
   return order;
 }
 
+// Why the benchmark now running failed; empty while it has not.
+std::string& failure() {
+  static std::string why;
+  return why;
+}
+
 size_t figureRank(const std::string& name) {
   const std::vector<std::string>& order = figureOrder();
   return static_cast<size_t>(std::find(order.begin(), order.end(), name) - order.begin());
 }
 
-// Characters on screen, not bytes: µ and ≤ take more than one byte.
+// Characters on screen, not bytes: µ takes more than one byte.
 size_t displayWidth(const std::string& text) {
   size_t width = 0;
   for (const char c : text) {
@@ -37,26 +43,9 @@ std::string padded(const std::string& text, size_t width) {
   return shown >= width ? text : text + std::string(width - shown, ' ');
 }
 
-std::string formatValue(double value) {
-  char text[64];
-  if (!std::isfinite(value)) {
-    std::snprintf(text, sizeof text, "n/a");
-  } else if (std::fabs(value) >= 1000.0) {
-    std::snprintf(text, sizeof text, "%.0f", value);
-  } else {
-    std::snprintf(text, sizeof text, "%.4g", value);
-  }
-  return text;
-}
-
 constexpr size_t kMeasurementWidth = 64;
 constexpr size_t kFigureWidth = 34;
 constexpr size_t kValueWidth = 10;
-
-void printRow(const std::string& measurement, const std::string& figure, const std::string& value) {
-  std::printf("| %s | %s | %s |\n", padded(measurement, kMeasurementWidth).c_str(),
-              padded(figure, kFigureWidth).c_str(), padded(value, kValueWidth).c_str());
-}
 
 class TableReporter : public benchmark::BenchmarkReporter {
  public:
@@ -73,9 +62,10 @@ class TableReporter : public benchmark::BenchmarkReporter {
     for (const Run& run : runs) {
       const std::string measurement =
           run.report_label.empty() ? run.benchmark_name() : run.report_label;
-      if (run.error_occurred) {
+      if (!failure().empty()) {
         failed_ = true;
-        printRow(measurement, "failed: " + run.error_message, "");
+        printRow(measurement, "failed: " + failure(), "");
+        failure().clear();
         continue;
       }
       // With repetitions, only the median of each figure is shown.
@@ -105,6 +95,28 @@ class TableReporter : public benchmark::BenchmarkReporter {
 };
 
 }  // namespace
+
+std::string formatValue(double value) {
+  char text[64];
+  if (!std::isfinite(value)) {
+    std::snprintf(text, sizeof text, "n/a");
+  } else if (std::fabs(value) >= 1000.0) {
+    std::snprintf(text, sizeof text, "%.0f", value);
+  } else {
+    std::snprintf(text, sizeof text, "%.4g", value);
+  }
+  return text;
+}
+
+void printRow(const std::string& measurement, const std::string& figure, const std::string& value) {
+  std::printf("| %s | %s | %s |\n", padded(measurement, kMeasurementWidth).c_str(),
+              padded(figure, kFigureWidth).c_str(), padded(value, kValueWidth).c_str());
+}
+
+void failBenchmark(benchmark::State& state, const std::string& why) {
+  failure() = why;
+  state.SkipWithError(why.c_str());
+}
 
 void setFigure(benchmark::State& state, const char* name, double value) {
   std::vector<std::string>& order = figureOrder();

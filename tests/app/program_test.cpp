@@ -28,8 +28,9 @@ struct ProgramRun {
 };
 
 // Starts the program and waits for its window to be mapped.
-ProgramRun startProgram(const std::string& cwd = kSourceDir, const std::vector<std::string>& args = {},
-                 const EnvChanges& env = {{"MESA_DEBUG", "1"}}) {
+ProgramRun startProgram(const std::string& cwd = kSourceDir,
+                        const std::vector<std::string>& args = {},
+                        const EnvChanges& env = {{"MESA_DEBUG", "1"}}) {
   std::vector<std::string> argv = {kBinary};
   argv.insert(argv.end(), args.begin(), args.end());
   ProgramRun run;

@@ -37,9 +37,7 @@ TracedProgram startTraced() {
 // so the rows of its MVP's upper-left 3x3 are those of the projection,
 // scaled alike: row y over row x is the aspect.
 float aspectOf(const std::array<float, 16>& mvp) {
-  const auto rowLength = [&](int row) {
-    return std::hypot(mvp[row], mvp[4 + row], mvp[8 + row]);
-  };
+  const auto rowLength = [&](int row) { return std::hypot(mvp[row], mvp[4 + row], mvp[8 + row]); };
   return rowLength(1) / rowLength(0);
 }
 
@@ -89,10 +87,10 @@ TEST(Robustness, AStormOfKeysLeavesModeAndSelectionConsistent) {
   ASSERT_TRUE(run.count.waitFor(230));  // a few walkers to choose from
   // Thousands of presses and releases of C and V, with and without
   // modifiers; V 2003 times, so the storm ends in the overview.
-  const std::vector<std::string> keys = {"c", "v", "shift+c", "ctrl+v", "alt+c",
-                                         "shift+ctrl+v", "c", "super+c"};
-  std::vector<std::string> command = {"xdotool", "windowfocus", "--sync",
-                                      std::to_string(run.window), "key", "--delay", "1"};
+  const std::vector<std::string> keys = {
+      "c", "v", "shift+c", "ctrl+v", "alt+c", "shift+ctrl+v", "c", "super+c"};
+  std::vector<std::string> command = {
+      "xdotool", "windowfocus", "--sync", std::to_string(run.window), "key", "--delay", "1"};
   int vPresses = 0;
   for (int i = 0; vPresses < 2003; ++i) {
     const std::string& key = keys[i % keys.size()];

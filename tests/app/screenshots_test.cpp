@@ -23,8 +23,8 @@ namespace {
 class Screenshots : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* name : {"first-person", "free-look", "chase", "overview", "overview-later",
-                             "next-walker"}) {
+    for (const char* name :
+         {"first-person", "free-look", "chase", "overview", "overview-later", "next-walker"}) {
       pictures_[name] = load(std::string(QUILLAN_SCREENSHOTS "/") + name + ".png");
     }
   }

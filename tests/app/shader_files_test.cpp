@@ -80,10 +80,14 @@ const ShaderCase kCases[] = {
     {"binary_garbage", garbage(4096), kFragment, {true, false, true}},
     // The source goes to the driver as one NUL-terminated string, so it
     // ends at the first NUL: here, before main.
-    {"nul_bytes", std::string(kVertex).insert(kVertex.find("void main"), 1, '\0'), kFragment,
+    {"nul_bytes",
+     std::string(kVertex).insert(kVertex.find("void main"), 1, '\0'),
+     kFragment,
      {false, false, true}},
     {"crlf_line_ends", withCrlf(kVertex), withCrlf(kFragment), {false, false, false}},
-    {"very_large_file", kVertex + std::string(40u << 20, ' ') + "\n// end\n", kFragment,
+    {"very_large_file",
+     kVertex + std::string(40u << 20, ' ') + "\n// end\n",
+     kFragment,
      {false, false, false}},
     {"no_vertex_file", kMissing, kFragment, {false, false, false, true}},
     {"vertex_file_is_a_directory", kDirectory, kFragment, {false, false, false, true}},

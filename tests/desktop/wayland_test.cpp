@@ -11,13 +11,13 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/picture.h"
 #include "tests/support/loader_lines.h"
+#include "tests/support/picture.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -88,10 +88,10 @@ TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
 
   EnvChanges westonEnv = wayland;
   westonEnv["WAYLAND_DISPLAY"] = std::nullopt;
-  const Child weston = startChild({"/usr/bin/weston", "--backend=headless-backend.so",
-                                   "--use-pixman", "--socket=" + socket, "--debug",
-                                   "--width=1280", "--height=1024"},
-                                  dir, westonEnv);
+  const Child weston =
+      startChild({"/usr/bin/weston", "--backend=headless-backend.so", "--use-pixman",
+                  "--socket=" + socket, "--debug", "--width=1280", "--height=1024"},
+                 dir, westonEnv);
   ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(runtime + "/" + socket); }, 60.0))
       << "weston did not start: " << readFile(weston.errPath);
 

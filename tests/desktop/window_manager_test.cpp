@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/picture.h"
 #include "tests/support/loader_lines.h"
+#include "tests/support/picture.h"
 #include "tests/support/process.h"
 #include "tests/support/trace.h"
 #include "tests/support/x11.h"
@@ -88,11 +88,14 @@ class UnderOpenbox : public ::testing::Test {
     ASSERT_FALSE(server_.display.empty()) << "could not start Xvfb";
     setenv("DISPLAY", server_.display.c_str(), 1);
     // Its stock configuration, none from the user's home.
-    openbox_ = startChild({"/usr/bin/openbox", "--sm-disable"}, ".",
-                          {{"XDG_CONFIG_HOME", makeTempDir()}});
-    ASSERT_TRUE(waitUntil([] {
-      return runCommand({"wmctrl", "-m"}).out.find("Name: Openbox") != std::string::npos;
-    }, 60.0)) << "openbox did not start: " << readFile(openbox_.errPath);
+    openbox_ =
+        startChild({"/usr/bin/openbox", "--sm-disable"}, ".", {{"XDG_CONFIG_HOME", makeTempDir()}});
+    ASSERT_TRUE(waitUntil(
+        [] {
+          return runCommand({"wmctrl", "-m"}).out.find("Name: Openbox") != std::string::npos;
+        },
+        60.0))
+        << "openbox did not start: " << readFile(openbox_.errPath);
   }
   void TearDown() override {
     if (openbox_.pid > 0) {
@@ -172,10 +175,13 @@ TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
 
   runCommand({"wmctrl", "-i", "-r", id, "-b", "add,maximized_vert,maximized_horz"});
   Geometry maximized;
-  ASSERT_TRUE(waitUntil([&] {
-    maximized = geometryOf(windowId_);
-    return maximized.width > 1024 && maximized.height > 768;
-  }, 20.0)) << "not maximized";
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        maximized = geometryOf(windowId_);
+        return maximized.width > 1024 && maximized.height > 768;
+      },
+      20.0))
+      << "not maximized";
   std::this_thread::sleep_for(std::chrono::seconds(1));  // frames at the new size
   const Picture big = screenshot(dir + "/maximized.png");
   ASSERT_GT(big.width, 0);
@@ -185,26 +191,30 @@ TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
 
   runCommand({"wmctrl", "-i", "-r", id, "-b", "remove,maximized_vert,maximized_horz"});
   Geometry normal;
-  ASSERT_TRUE(waitUntil([&] {
-    normal = geometryOf(windowId_);
-    return normal.width == 1024 && normal.height == 768;
-  }, 20.0)) << "not restored from maximized";
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        normal = geometryOf(windowId_);
+        return normal.width == 1024 && normal.height == 768;
+      },
+      20.0))
+      << "not restored from maximized";
   std::this_thread::sleep_for(std::chrono::seconds(1));
 
   runCommand({"xdotool", "windowminimize", id});
-  ASSERT_TRUE(waitUntil([&] { return !geometryOf(windowId_).viewable; }, 20.0))
-      << "not minimized";
+  ASSERT_TRUE(waitUntil([&] { return !geometryOf(windowId_).viewable; }, 20.0)) << "not minimized";
   std::this_thread::sleep_for(std::chrono::seconds(2));
   runCommand({"wmctrl", "-i", "-a", id});  // raises and restores it
   Geometry restored;
   // Back where it was, once openbox's restore animation is over.
-  ASSERT_TRUE(waitUntil([&] {
-    restored = geometryOf(windowId_);
-    return restored.viewable && restored.x == normal.x && restored.y == normal.y &&
-           restored.width == 1024 && restored.height == 768;
-  }, 20.0)) << "not restored from minimized: at " << restored.x << "," << restored.y << " "
-            << restored.width << "x" << restored.height << ", was at " << normal.x << ","
-            << normal.y;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        restored = geometryOf(windowId_);
+        return restored.viewable && restored.x == normal.x && restored.y == normal.y &&
+               restored.width == 1024 && restored.height == 768;
+      },
+      20.0))
+      << "not restored from minimized: at " << restored.x << "," << restored.y << " "
+      << restored.width << "x" << restored.height << ", was at " << normal.x << "," << normal.y;
 
   // Still drawing: the walkers move between two pictures a second apart.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -31,12 +31,13 @@ TEST(ComputeView, FollowsTheSelectedWalkerAndTheCursor) {
   const glm::ivec2 cursor(612, 284);  // from the window's top-left corner
   glfwSetCursorPos(window, cursor.x, cursor.y);
   for (int mode = 0; mode < kCameraModes; ++mode) {
-    for (const auto& [slot, walker] : {std::pair{firstSlot, first}, std::pair{secondSlot, second}}) {
+    for (const auto& [slot, walker] :
+         {std::pair{firstSlot, first}, std::pair{secondSlot, second}}) {
       cameraMode = mode;
       selectedSlot = slot;
-      EXPECT_EQ(computeView(), viewMatrix(cameraPose(mode, walker->getHeading(),
-                                                     walker->getDistance(), walker->getBob(),
-                                                     cursor)))
+      EXPECT_EQ(computeView(),
+                viewMatrix(cameraPose(static_cast<CameraMode>(mode), walker->getHeading(),
+                                      walker->getDistance(), walker->getBob(), cursor)))
           << "mode " << mode << ", slot " << slot;
     }
   }

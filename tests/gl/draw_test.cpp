@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "app/graphics.h"
 #include "render/draw.h"
@@ -49,8 +49,8 @@ class Draw : public ::testing::Test {
   }
 
   // The sphere's box (0..2) mapped onto the middle half of the window.
-  const glm::mat4 sphereMvp_ = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(-0.5f, -0.5f, 0.0f)),
-                                         glm::vec3(0.5f));
+  const glm::mat4 sphereMvp_ =
+      glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(-0.5f, -0.5f, 0.0f)), glm::vec3(0.5f));
   unsigned int program_ = 0;
   int mvpLocation_ = -1;
 };
@@ -80,7 +80,8 @@ TEST_F(Draw, LeavesBothAttributesOffAndTheColorBufferBound) {
     GLint size;
   } attributes[] = {{0, MeshSet::ellipsoidPositions, 3}, {1, MeshSet::colorBuffers[3], 4}};
   for (const auto& a : attributes) {
-    EXPECT_EQ(attribute(a.index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), static_cast<GLint>(a.buffer));
+    EXPECT_EQ(attribute(a.index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING),
+              static_cast<GLint>(a.buffer));
     EXPECT_EQ(attribute(a.index, GL_VERTEX_ATTRIB_ARRAY_SIZE), a.size);
     EXPECT_EQ(attribute(a.index, GL_VERTEX_ATTRIB_ARRAY_TYPE), GL_FLOAT);
     EXPECT_EQ(attribute(a.index, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), GL_FALSE);

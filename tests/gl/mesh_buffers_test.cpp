@@ -83,7 +83,7 @@ TEST_F(MeshBuffers, ASecondBuildCreatesNothingAndDeletionLeavesNothing) {
   const int before = liveBuffers();
   createMeshSet();
   EXPECT_EQ(liveBuffers(), before + 6);
-  const GLuint names[] = {MeshSet::spherePositions,  MeshSet::ellipsoidPositions,
+  const GLuint names[] = {MeshSet::spherePositions, MeshSet::ellipsoidPositions,
                           MeshSet::colorBuffers[0], MeshSet::colorBuffers[1],
                           MeshSet::colorBuffers[2], MeshSet::colorBuffers[3]};
   // Six distinct buffers, none of them 0.
@@ -96,7 +96,7 @@ TEST_F(MeshBuffers, ASecondBuildCreatesNothingAndDeletionLeavesNothing) {
 
   createMeshSet();
   EXPECT_EQ(liveBuffers(), before + 6);
-  const GLuint again[] = {MeshSet::spherePositions,  MeshSet::ellipsoidPositions,
+  const GLuint again[] = {MeshSet::spherePositions, MeshSet::ellipsoidPositions,
                           MeshSet::colorBuffers[0], MeshSet::colorBuffers[1],
                           MeshSet::colorBuffers[2], MeshSet::colorBuffers[3]};
   EXPECT_TRUE(std::equal(std::begin(names), std::end(names), std::begin(again)));

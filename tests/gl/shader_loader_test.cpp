@@ -45,9 +45,8 @@ class ShaderLoader : public ::testing::Test {
 
   unsigned int load(std::string& output) {
     unsigned int program = 0;
-    output = capturedStdout([&] {
-      program = loadShaderProgram(vertexPath_.c_str(), fragmentPath_.c_str());
-    });
+    output = capturedStdout(
+        [&] { program = loadShaderProgram(vertexPath_.c_str(), fragmentPath_.c_str()); });
     return program;
   }
 
@@ -105,8 +104,8 @@ TEST_F(ShaderLoader, CompileErrorsPrintTheDriversLogVerbatimAndStillGiveAProgram
   std::string output;
   const unsigned int program = load(output);
   EXPECT_NE(program, 0u);
-  const std::string start = compilingLine(vertexPath_) + log + "\n" + compilingLine(fragmentPath_) +
-                            kLinkingLine;
+  const std::string start =
+      compilingLine(vertexPath_) + log + "\n" + compilingLine(fragmentPath_) + kLinkingLine;
   EXPECT_EQ(output.substr(0, start.size()), start);
   EXPECT_GT(output.size(), start.size()) << "the failed link leaves a log too";
 }

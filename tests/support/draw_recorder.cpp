@@ -7,9 +7,9 @@ std::vector<DrawCall>& recordedDraws() {
   return draws;
 }
 
-void drawMesh(unsigned int mode, int vertexCount, unsigned int positionBuffer,
+void drawMesh(unsigned int primitive, int vertexCount, unsigned int positionBuffer,
               unsigned int colorBuffer, int mvpLocation, const glm::mat4& mvp,
               int colorComponents) {
   recordedDraws().push_back(
-      {mode, vertexCount, positionBuffer, colorBuffer, mvpLocation, mvp, colorComponents});
+      {primitive, vertexCount, positionBuffer, colorBuffer, mvpLocation, mvp, colorComponents});
 }

@@ -7,7 +7,7 @@
 // What one drawMesh call was given. Test binaries that link the recorder in
 // place of the real draw routine collect every call here.
 struct DrawCall {
-  unsigned int mode;
+  unsigned int primitive;
   int vertexCount;
   unsigned int positionBuffer;
   unsigned int colorBuffer;

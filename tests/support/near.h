@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include <glm/vec3.hpp>
 #include <gtest/gtest.h>
+#include <glm/vec3.hpp>
 
 // Whether every coordinate of actual lies within tolerance of expected's.
 inline ::testing::AssertionResult near(glm::vec3 actual, glm::vec3 expected,
@@ -12,8 +12,7 @@ inline ::testing::AssertionResult near(glm::vec3 actual, glm::vec3 expected,
     if (!(std::fabs(actual[i] - expected[i]) <= tolerance)) {
       return ::testing::AssertionFailure()
              << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not ("
-             << expected.x << ", " << expected.y << ", " << expected.z << ") within "
-             << tolerance;
+             << expected.x << ", " << expected.y << ", " << expected.z << ") within " << tolerance;
     }
   }
   return ::testing::AssertionSuccess();

@@ -40,9 +40,9 @@ inline Picture load(const std::string& png) {
   // In a folder of this process's own: cases running side by side read the
   // same pictures.
   const std::string pam = makeTempDir() + "/picture.pam";
-  EXPECT_EQ(runCommand({"convert", png, "-depth", "8", "-type", "TrueColorAlpha", "pam:" + pam})
-                .status,
-            0)
+  EXPECT_EQ(
+      runCommand({"convert", png, "-depth", "8", "-type", "TrueColorAlpha", "pam:" + pam}).status,
+      0)
       << png;
   const std::string data = readFile(pam);
   Picture picture;

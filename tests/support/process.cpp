@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,8 +83,8 @@ Child startChild(const std::vector<std::string>& argv, const std::string& cwd,
 }
 
 std::optional<int> waitChild(const Child& child, double timeoutSeconds) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration<double>(timeoutSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
   int status = 0;
   while (waitpid(child.pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -117,8 +117,8 @@ CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSec
 }
 
 bool waitUntil(const std::function<bool()>& done, double timeoutSeconds, int pollMs) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration<double>(timeoutSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) {
       return false;

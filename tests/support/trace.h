@@ -36,7 +36,7 @@ struct FrameView {
   char look;     // 'F' first person or free look, 'C' chase, 'O' overview
   int selected;  // the selected walker's slot, or -1 when the frame does not tell
   int walkers;
-  int marked = 0;          // walkers drawn without a head or with the marker
+  int marked = 0;            // walkers drawn without a head or with the marker
   bool wholeFigures = true;  // the draws split exactly into whole walkers
   bool operator==(const FrameView& o) const { return look == o.look && selected == o.selected; }
 };

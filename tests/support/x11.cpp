@@ -12,8 +12,7 @@ std::string id(unsigned long windowId) { return std::to_string(windowId); }
 
 unsigned long waitForWindow(const std::string& name, double timeoutSeconds) {
   const CommandResult found = runCommand(
-      {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"},
-      timeoutSeconds);
+      {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"}, timeoutSeconds);
   return found.status == 0 ? std::strtoul(found.out.c_str(), nullptr, 10) : 0;
 }
 
@@ -27,8 +26,8 @@ void holdKey(unsigned long windowId, const std::string& key, double seconds) {
 }
 
 void movePointer(unsigned long windowId, int x, int y) {
-  runCommand({"xdotool", "mousemove", "--window", id(windowId), std::to_string(x),
-              std::to_string(y)});
+  runCommand(
+      {"xdotool", "mousemove", "--window", id(windowId), std::to_string(x), std::to_string(y)});
 }
 
 void requestClose(unsigned long windowId) {

@@ -15,9 +15,9 @@ XvfbServer startXvfb(const std::vector<std::string>& extraArgs) {
   }
   // -noreset: no server reset each time the last client leaves (the tests'
   // short-lived xdotool calls), which a client connecting just then can miss.
-  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(pipeFds[1]),
-                                   "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                                   "-noreset"};
+  std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(pipeFds[1]),
+                                   "-screen",   "0",          "1280x1024x24",
+                                   "-nolisten", "tcp",        "-noreset"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
 
   XvfbServer server;

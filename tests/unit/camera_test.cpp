@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "tests/support/near.h"
 
 namespace {
 
-constexpr int kFirstPerson = static_cast<int>(CameraMode::FirstPerson);
-constexpr int kFreeLook = static_cast<int>(CameraMode::FreeLook);
-constexpr int kChase = static_cast<int>(CameraMode::Chase);
-constexpr int kOverview = static_cast<int>(CameraMode::Overview);
+constexpr CameraMode kFirstPerson = CameraMode::FirstPerson;
+constexpr CameraMode kFreeLook = CameraMode::FreeLook;
+constexpr CameraMode kChase = CameraMode::Chase;
+constexpr CameraMode kOverview = CameraMode::Overview;
 const glm::ivec2 kCentred(kCursorCenterX, kCursorCenterY);
 
 struct WalkerState {
@@ -35,14 +35,17 @@ glm::vec3 fromWalker(const WalkerState& w, float ahead, float up, float right) {
 }
 
 const WalkerState kWalkers[] = {
-    {90.0f, 0.0f, 0.0f}, {45.0f, 12.5f, 0.25f}, {134.0f, 3.0f, 0.5f}, {0.0f, 100.0f, 0.1f},
+    {90.0f, 0.0f, 0.0f},
+    {45.0f, 12.5f, 0.25f},
+    {134.0f, 3.0f, 0.5f},
+    {0.0f, 100.0f, 0.1f},
 };
 
 TEST(Camera, EachModeSitsWhereItsOffsetsFromTheWalkerSay) {
   const glm::ivec2 cursor(612, 284);  // 5 units right, 5 up in free look
   for (const WalkerState& w : kWalkers) {
-    SCOPED_TRACE(::testing::Message() << "heading " << w.heading << " distance " << w.distance
-                                      << " bob " << w.bob);
+    SCOPED_TRACE(::testing::Message()
+                 << "heading " << w.heading << " distance " << w.distance << " bob " << w.bob);
     CameraPose p = cameraPose(kFirstPerson, w.heading, w.distance, w.bob, cursor);
     EXPECT_TRUE(close(p.eye, fromWalker(w, 0.4f, 1.5f, 0.5f)));
     EXPECT_TRUE(close(p.center, fromWalker(w, 10.5f, -0.3f, 0.5f)));
@@ -85,9 +88,9 @@ TEST(Camera, TwentyPixelsMoveTheFreeLookTargetOneUnit) {
     glm::ivec2 cursor;
     float up, right;
   } cases[] = {
-      {{532, 384}, 0.0f, 1.0f},       // 20 px right
-      {{512, 364}, 1.0f, 0.0f},       // 20 px up
-      {{492, 404}, -1.0f, -1.0f},     // 20 px left and down
+      {{532, 384}, 0.0f, 1.0f},             // 20 px right
+      {{512, 364}, 1.0f, 0.0f},             // 20 px up
+      {{492, 404}, -1.0f, -1.0f},           // 20 px left and down
       {{20512, -19616}, 1000.0f, 1000.0f},  // far outside the window: still steering
   };
   for (const auto& c : cases) {

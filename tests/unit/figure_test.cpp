@@ -1,9 +1,9 @@
 #include <cmath>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/trigonometric.hpp>
-#include <gtest/gtest.h>
 
 #include "render/draw.h"
 #include "render/mesh.h"
@@ -28,9 +28,7 @@ glm::vec3 centreOf(const DrawCall& call) {
 }
 
 // The direction a shape's own +y (its length) points in.
-glm::vec3 lengthAxisOf(const DrawCall& call) {
-  return glm::normalize(glm::vec3(call.mvp[1]));
-}
+glm::vec3 lengthAxisOf(const DrawCall& call) { return glm::normalize(glm::vec3(call.mvp[1])); }
 
 class Figure : public ::testing::Test {
  protected:
@@ -41,8 +39,8 @@ class Figure : public ::testing::Test {
 
   // The four limbs of a walker at heading 0 hung from the identity, as the
   // figure draws them: the twelve segments, left arm first.
-  std::vector<DrawCall> drawLimbs(float armSwing, float leftElbow, float rightElbow,
-                                  float legSwing, float leftKnee, float rightKnee) {
+  std::vector<DrawCall> drawLimbs(float armSwing, float leftElbow, float rightElbow, float legSwing,
+                                  float leftKnee, float rightKnee) {
     Walker walker(kMvpLocation, 0.0f, 0.05f, 0);
     walker.pushPose(kIdentity);
     recordedDraws().clear();
@@ -50,7 +48,7 @@ class Figure : public ::testing::Test {
     walker.drawArm(kIdentity, false, armSwing, rightElbow);
     walker.drawLeg(kIdentity, true, legSwing, leftKnee);
     walker.drawLeg(kIdentity, false, legSwing, rightKnee);
-    EXPECT_EQ(walker.poseDepth(), 1u);  // the limbs push and pop nothing
+    EXPECT_EQ(walker.getPoseDepth(), 1u);  // the limbs push and pop nothing
     return recordedDraws();
   }
 
@@ -75,9 +73,9 @@ TEST_F(Figure, DrawsFourteenThirteenOrFifteenShapes) {
     walker.setSelected(c.selected);
     const std::vector<DrawCall> draws = drawOnce(walker, c.showSelectedHead, c.showMarker);
     EXPECT_EQ(draws.size(), c.shapes) << c.selected << c.showSelectedHead << c.showMarker;
-    EXPECT_EQ(walker.poseDepth(), 0u);
+    EXPECT_EQ(walker.getPoseDepth(), 0u);
     for (const DrawCall& call : draws) {
-      EXPECT_EQ(call.mode, kLineStrip);
+      EXPECT_EQ(call.primitive, kLineStrip);
       EXPECT_EQ(call.vertexCount, kStripVertices);
       EXPECT_EQ(call.mvpLocation, kMvpLocation);
       EXPECT_EQ(call.colorComponents, 4);
@@ -104,9 +102,9 @@ TEST_F(Figure, HeadMarkerAndTorsoSitWhereTheBodyFramePutsThem) {
   Walker walker(kMvpLocation, 0.0f, 0.05f, 3);
   walker.setSelected(true);
   std::vector<DrawCall> draws = drawOnce(walker, true, true);
-  const glm::vec3 origin(walker.getDistance(), walker.getBob(), 0.0f);  // heading 0
-  EXPECT_TRUE(near(centreOf(draws[0]) - origin, {0.5f, 3.5f, 0.5f}));      // head
-  EXPECT_TRUE(near(centreOf(draws[1]) - origin, {1.0f, 5.3f, 0.5f}));      // marker
+  const glm::vec3 origin(walker.getDistance(), walker.getBob(), 0.0f);      // heading 0
+  EXPECT_TRUE(near(centreOf(draws[0]) - origin, {0.5f, 3.5f, 0.5f}));       // head
+  EXPECT_TRUE(near(centreOf(draws[1]) - origin, {1.0f, 5.3f, 0.5f}));       // marker
   EXPECT_TRUE(near(centreOf(draws[2]) - origin, {0.45f, 1.5024f, 0.55f}));  // torso
   EXPECT_EQ(draws[1].colorBuffer, MeshSet::colorBuffers[2]);
 
@@ -215,14 +213,14 @@ TEST_F(Figure, ElbowsKneesHandsAndFeetHingeWhereTheirSegmentsEnd) {
       EXPECT_TRUE(hingedAs(frameOf(d[3], upperArm), frameOf(d[4], forearm),
                            {{0.25f, 1.452f, 0}, 105.0f - bend / 2}));
       for (const int arm : {0, 3}) {
-        EXPECT_TRUE(hingedAs(frameOf(d[arm + 1], forearm), frameOf(d[arm + 2], hand),
-                             {{0, 1.188f, 0}, 0}));
+        EXPECT_TRUE(
+            hingedAs(frameOf(d[arm + 1], forearm), frameOf(d[arm + 2], hand), {{0, 1.188f, 0}, 0}));
       }
       // Knee: 0.98 of the thigh's 1.92 up it; foot: 0.2 x 0.05 x 24 and
       // 0.91 x 0.1 x 24 along the calf, turned a quarter.
       EXPECT_TRUE(hingedAs(frameOf(d[6], thigh), frameOf(d[7], calf), {{0, 1.8816f, 0}, -bend}));
-      EXPECT_TRUE(hingedAs(frameOf(d[9], thigh), frameOf(d[10], calf),
-                           {{0, 1.8816f, 0}, bend - 90.0f}));
+      EXPECT_TRUE(
+          hingedAs(frameOf(d[9], thigh), frameOf(d[10], calf), {{0, 1.8816f, 0}, bend - 90.0f}));
       for (const int leg : {6, 9}) {
         EXPECT_TRUE(hingedAs(frameOf(d[leg + 1], calf), frameOf(d[leg + 2], foot),
                              {{0.24f, 2.184f, 0}, 90.0f}));
@@ -258,7 +256,7 @@ TEST_F(Figure, WalkersStrideAlongTheirHeading) {
     std::vector<DrawCall> draws;
     for (int n = 1; n <= 200; ++n) {
       draws = drawOnce(walker, true, false);
-      ASSERT_EQ(walker.poseDepth(), 0u);
+      ASSERT_EQ(walker.getPoseDepth(), 0u);
       // The head frame is the body frame lifted by 3.
       const glm::vec3 position = glm::vec3(draws[0].mvp[3]) - glm::vec3(0, 3, 0);
       const glm::vec3 expected = c.direction * (n * 0.07f) + glm::vec3(0, walker.getBob(), 0);

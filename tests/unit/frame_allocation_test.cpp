@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include <glm/mat4x4.hpp>
 #include <gtest/gtest.h>
+#include <glm/mat4x4.hpp>
 
 #include "render/camera.h"
 #include "render/draw.h"
@@ -23,7 +23,7 @@ long drawCount = 0;
 glm::mat4 lastMvp(1.0f);
 }  // namespace
 
-void drawMesh(unsigned int /*mode*/, int /*vertexCount*/, unsigned int /*positionBuffer*/,
+void drawMesh(unsigned int /*primitive*/, int /*vertexCount*/, unsigned int /*positionBuffer*/,
               unsigned int /*colorBuffer*/, int /*mvpLocation*/, const glm::mat4& mvp,
               int /*colorComponents*/) {
   ++drawCount;
@@ -49,12 +49,12 @@ class FrameAllocations : public ::testing::Test {
 
   // One frame's pure work: the camera for the selected walker, then every
   // walker drawn and so advanced.
-  void frame(int mode) {
+  void frame(CameraMode camera) {
     const Walker* selected = ring.get(0);
     const glm::mat4 view =
-        viewMatrix(cameraPose(mode, selected->getHeading(), selected->getDistance(),
+        viewMatrix(cameraPose(camera, selected->getHeading(), selected->getDistance(),
                               selected->getBob(), glm::ivec2(600, 300)));
-    drawWalkers(ring, mode, projection, view);
+    drawRing(ring, camera, projection, view);
   }
 
   WalkerRing ring{notSelected};
@@ -73,11 +73,12 @@ TEST_F(FrameAllocations, TheCounterSeesAWalkerMadeAndDeleted) {
 
 TEST_F(FrameAllocations, NoneAfterTheFirstFrameInAnyCameraMode) {
   for (int mode = 0; mode < kCameraModes; ++mode) {
-    frame(mode);  // the first frame in this mode may set things up
+    const CameraMode camera = static_cast<CameraMode>(mode);
+    frame(camera);  // the first frame in this mode may set things up
     drawCount = 0;
     startCountingAllocations();
     for (int i = 0; i < kFrames; ++i) {
-      frame(mode);
+      frame(camera);
     }
     const AllocationCounts counts = stopCountingAllocations();
     EXPECT_EQ(counts.news, 0) << "camera mode " << mode;

@@ -84,7 +84,7 @@ TEST(Gait, NewWalkerStandsAtTheOrigin) {
   EXPECT_EQ(walker.getBob(), 0.0f);
   EXPECT_EQ(walker.getHeading(), 123.0f);
   EXPECT_FALSE(walker.isSelected());
-  EXPECT_EQ(walker.poseDepth(), 0u);
+  EXPECT_EQ(walker.getPoseDepth(), 0u);
   walker.setSelected(true);
   EXPECT_TRUE(walker.isSelected());
 }
@@ -96,14 +96,14 @@ TEST(Gait, PoseStackIsLastInFirstOut) {
   walker.pushPose(body);
   walker.pushPose(head);
   EXPECT_EQ(walker.topPose(), head);
-  EXPECT_EQ(walker.poseDepth(), 2u);
+  EXPECT_EQ(walker.getPoseDepth(), 2u);
   glm::mat4 popped;
   walker.popPose(popped);
   EXPECT_EQ(popped, head);
   EXPECT_EQ(walker.topPose(), body);
   walker.popPose(popped);
   EXPECT_EQ(popped, body);
-  EXPECT_EQ(walker.poseDepth(), 0u);
+  EXPECT_EQ(walker.getPoseDepth(), 0u);
 }
 
 }  // namespace

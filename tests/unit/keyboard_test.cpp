@@ -25,7 +25,7 @@ struct KeyEvent {
 
 struct KeyCase {
   const char* what;
-  int walkers;        // slots 0 to walkers - 1 occupied
+  int walkers;  // slots 0 to walkers - 1 occupied
   int selectedBefore;
   int modeBefore;
   std::vector<KeyEvent> events;
@@ -37,6 +37,8 @@ struct KeyCase {
 const KeyEvent C{kKeyC, kActionPress};
 const KeyEvent V{kKeyV, kActionPress};
 
+// One case a row.
+// clang-format off
 const KeyCase kCases[] = {
     {"C selects the next walker", 5, 1, 0, {C}, 2, 0, false},
     {"C after the last walker wraps to slot 0", 5, 4, 0, {C}, 0, 0, false},
@@ -53,7 +55,8 @@ const KeyCase kCases[] = {
     {"Esc asks to end", 2, 1, 3, {{kKeyEscape, kActionPress}}, 1, 3, true},
     {"a released Q does not", 2, 1, 0, {{kKeyQ, kRelease}, {kKeyEscape, kRepeat}}, 1, 0, false},
     {"other keys do nothing", 4, 2, 1,
-     {{GLFW_KEY_X, kActionPress}, {GLFW_KEY_SPACE, kActionPress}, {GLFW_KEY_LEFT_SHIFT, kActionPress}},
+     {{GLFW_KEY_X, kActionPress}, {GLFW_KEY_SPACE, kActionPress},
+      {GLFW_KEY_LEFT_SHIFT, kActionPress}},
      2, 1, false},
     {"C that is also named c selects once", 5, 1, 0, {{kKeyC, kActionPress, "c"}}, 2, 0, false},
     {"V that is also named v switches once", 1, 0, 0, {{kKeyV, kActionPress, "v"}}, 0, 1, false},
@@ -64,14 +67,15 @@ const KeyCase kCases[] = {
      {{GLFW_KEY_I, kRepeat, "c"}, {GLFW_KEY_PERIOD, kRelease, "v"}, {GLFW_KEY_A, kRelease, "q"}},
      1, 0, false},
 };
+// clang-format on
 
 // Only the walker in the selected slot may carry the selected flag.
 ::testing::AssertionResult flagsMatch(const WalkerRing& ring, int selected) {
   for (int slot = 0; slot < kWalkerSlots; ++slot) {
     const Walker* walker = ring.get(slot);
     if (walker != nullptr && walker->isSelected() != (slot == selected)) {
-      return ::testing::AssertionFailure() << "slot " << slot << " flag "
-                                           << walker->isSelected() << ", selected " << selected;
+      return ::testing::AssertionFailure()
+             << "slot " << slot << " flag " << walker->isSelected() << ", selected " << selected;
     }
   }
   return ::testing::AssertionSuccess();
@@ -149,10 +153,10 @@ TEST(Keys, OnlyPressesOfKeysWithoutAControlOfTheirOwnAreLookedUpByName) {
     bool needed;
   };
   const Case cases[] = {
-      {GLFW_KEY_A, kActionPress, true},     {GLFW_KEY_PERIOD, kActionPress, true},
-      {GLFW_KEY_A, kRelease, false},        {GLFW_KEY_A, kRepeat, false},
-      {GLFW_KEY_C, kActionPress, false},    {GLFW_KEY_V, kActionPress, false},
-      {GLFW_KEY_Q, kActionPress, false},    {GLFW_KEY_ESCAPE, kActionPress, false},
+      {GLFW_KEY_A, kActionPress, true},        {GLFW_KEY_PERIOD, kActionPress, true},
+      {GLFW_KEY_A, kRelease, false},           {GLFW_KEY_A, kRepeat, false},
+      {GLFW_KEY_C, kActionPress, false},       {GLFW_KEY_V, kActionPress, false},
+      {GLFW_KEY_Q, kActionPress, false},       {GLFW_KEY_ESCAPE, kActionPress, false},
       {GLFW_KEY_UNKNOWN, kActionPress, false},
   };
   for (const Case& c : cases) {

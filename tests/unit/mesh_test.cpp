@@ -9,9 +9,7 @@
 namespace {
 
 // a and b are the same float or neighbours.
-bool withinOneUlp(float a, float b) {
-  return a == b || std::nextafter(a, b) == b;
-}
+bool withinOneUlp(float a, float b) { return a == b || std::nextafter(a, b) == b; }
 
 struct Shape {
   const char* name;

@@ -18,10 +18,10 @@ struct PacingCase {
 
 TEST(Pacing, SleepsWhatIsLeftOfTheBudgetInWholeMilliseconds) {
   const PacingCase cases[] = {
-      {0.0, 12},          // 12.5 truncated
-      {2.3, 10},          // 10.2 truncated
+      {0.0, 12},  // 12.5 truncated
+      {2.3, 10},  // 10.2 truncated
       {11.0, 1},
-      {12.0, 0},          // under a millisecond left: the sleep is still requested
+      {12.0, 0},  // under a millisecond left: the sleep is still requested
       {12.4999, 0},
       {12.5, std::nullopt},  // the budget is spent: no sleep at all
       {13.0, std::nullopt},

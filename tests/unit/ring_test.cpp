@@ -40,7 +40,7 @@ TEST_F(Ring, FirstWalkerGoesToSlotZeroSelected) {
   EXPECT_EQ(walkerRing.getCursor(), 0);
   EXPECT_EQ(occupiedSlots(walkerRing), 1);
   recordedDraws().clear();
-  drawWalkers(walkerRing, 0, glm::mat4(1.0f), glm::mat4(1.0f));
+  drawRing(walkerRing, CameraMode::FirstPerson, glm::mat4(1.0f), glm::mat4(1.0f));
   ASSERT_FALSE(recordedDraws().empty());
   EXPECT_EQ(recordedDraws()[0].mvpLocation, 5);  // the walker keeps the program's location
 }
@@ -100,7 +100,7 @@ TEST_F(Ring, EveryWalkerIsDeletedOnceAndAnUnplaceableOneIsReleased) {
   {
     WalkerRing ring(refuseAll);
     fillRing(ring, 30);
-    ring.insert(newWalker());  // refused everywhere: released, not kept
+    ring.insert(newWalker());        // refused everywhere: released, not kept
     EXPECT_EQ(ring.getCursor(), 0);  // a full turn, back where the scan began
     EXPECT_EQ(occupiedSlots(ring), 30);
   }
@@ -108,14 +108,14 @@ TEST_F(Ring, EveryWalkerIsDeletedOnceAndAnUnplaceableOneIsReleased) {
   EXPECT_EQ(counts.deletes, counts.news);
 }
 
-TEST_F(Ring, DrawWalkersShowsTheSelectedHeadAndMarkerByCameraMode) {
+TEST_F(Ring, DrawRingShowsTheSelectedHeadAndMarkerByCameraMode) {
   WalkerRing ring(notSelected);
   fillRing(ring, 3, 1);
   // Two unselected walkers draw 14 shapes each; the selected one 13, 14 or 15.
   const size_t expected[] = {14 + 13 + 14, 14 + 13 + 14, 14 + 14 + 14, 14 + 15 + 14};
   for (int mode = 0; mode < 4; ++mode) {
     recordedDraws().clear();
-    drawWalkers(ring, mode, glm::mat4(1.0f), glm::mat4(1.0f));
+    drawRing(ring, static_cast<CameraMode>(mode), glm::mat4(1.0f), glm::mat4(1.0f));
     EXPECT_EQ(recordedDraws().size(), expected[mode]) << "mode " << mode;
   }
   EXPECT_EQ(ring.get(0)->getDistance(), 4 * 0.05f);  // one step a pass
@@ -127,10 +127,10 @@ TEST_F(Ring, SpawnsInFrame100ThenAtEachNewInterval) {
   int frames = 0;
   int interval = kFirstSpawnInterval;
   for (int frame = 1; frame <= 99; ++frame) {
-    spawnStep(ring, frames, interval, 0);
+    spawnWhenDue(ring, frames, interval, 0);
   }
   EXPECT_EQ(ring.get(1), nullptr);
-  spawnStep(ring, frames, interval, 0);
+  spawnWhenDue(ring, frames, interval, 0);
   EXPECT_NE(ring.get(1), nullptr);
   EXPECT_EQ(frames, 0);
 
@@ -140,10 +140,10 @@ TEST_F(Ring, SpawnsInFrame100ThenAtEachNewInterval) {
     ASSERT_GE(next, 60);
     ASSERT_LE(next, 159);
     for (int frame = 1; frame < next; ++frame) {
-      spawnStep(ring, frames, interval, 0);
+      spawnWhenDue(ring, frames, interval, 0);
     }
     const Walker* before = ring.get((ring.getCursor() + 1) % kWalkerSlots);
-    spawnStep(ring, frames, interval, 0);
+    spawnWhenDue(ring, frames, interval, 0);
     EXPECT_NE(ring.get(ring.getCursor()), before) << "spawn " << spawn;
   }
   EXPECT_EQ(occupiedSlots(ring), 30);
@@ -161,7 +161,7 @@ TEST_F(Ring, RandomNumbersAreDrawnInTheirOrder) {
   fillRing(ring, 1, 0);
   int frames = 99;
   int interval = 100;
-  spawnStep(ring, frames, interval, 0);
+  spawnWhenDue(ring, frames, interval, 0);
 
   EXPECT_EQ(interval, r[0] % 100 + 60);  // the next interval first
   Walker* spawned = ring.get(1);

@@ -58,7 +58,7 @@ TEST(Stress, ThousandsOfSpawnsNeverReplaceTheSelectedWalker) {
       Walker* const chosen = ring.get(selected);
       ASSERT_TRUE(chosen != nullptr && chosen->isSelected());
       do {
-        spawnStep(ring, frames, interval, 0);
+        spawnWhenDue(ring, frames, interval, 0);
       } while (frames != 0);
       ASSERT_EQ(ring.get(selected), chosen) << "spawn " << spawn;
       ASSERT_TRUE(chosen->isSelected());

@@ -219,19 +219,23 @@ TEST_F(WineProgram, VAndCChangeThePicture) {
   pressKey(run.windowId, "v");  // free look
   pressKey(run.windowId, "v");  // chase
   Picture chase;
-  waitUntil([&] {
-    chase = take(run.windowId, shots + "/chase.png");
-    return walkerPixelsInTheMiddle(chase) > 500;
-  }, 30.0);
+  waitUntil(
+      [&] {
+        chase = take(run.windowId, shots + "/chase.png");
+        return walkerPixelsInTheMiddle(chase) > 500;
+      },
+      30.0);
   EXPECT_LT(walkerPixelsInTheMiddle(firstPerson), 20) << "pictures in " << shots;
   EXPECT_GT(walkerPixelsInTheMiddle(chase), 500) << "pictures in " << shots;
 
   pressKey(run.windowId, "v");  // overview
   std::vector<Box> markers;
-  waitUntil([&] {
-    markers = markersAboveFigures(take(run.windowId, shots + "/overview.png"));
-    return markers.size() == 1;
-  }, 30.0);
+  waitUntil(
+      [&] {
+        markers = markersAboveFigures(take(run.windowId, shots + "/overview.png"));
+        return markers.size() == 1;
+      },
+      30.0);
   ASSERT_EQ(markers.size(), 1u) << "pictures in " << shots;
 
   // The second walker comes in frame 100; until then C keeps the first. The
@@ -239,12 +243,14 @@ TEST_F(WineProgram, VAndCChangeThePicture) {
   // only a few pixels between two pictures.
   bool moved = false;
   for (int attempt = 0; attempt < 40 && !moved; ++attempt) {
-    const std::vector<Box> before = markersAboveFigures(take(run.windowId, shots + "/before-c.png"));
+    const std::vector<Box> before =
+        markersAboveFigures(take(run.windowId, shots + "/before-c.png"));
     pressKey(run.windowId, "c");
     settle();
     const std::vector<Box> after = markersAboveFigures(take(run.windowId, shots + "/after-c.png"));
-    moved = before.size() == 1 && after.size() == 1 &&
-            (std::abs(after[0].x0 - before[0].x0) > 20 || std::abs(after[0].y0 - before[0].y0) > 20);
+    moved =
+        before.size() == 1 && after.size() == 1 &&
+        (std::abs(after[0].x0 - before[0].x0) > 20 || std::abs(after[0].y0 - before[0].y0) > 20);
   }
   EXPECT_TRUE(moved) << "the marker stayed over the first walker (pictures in " << shots << ")";
 

@@ -1,45 +1,56 @@
-// A library preloaded into the unchanged program (LD_PRELOAD) that watches
-// it from outside: it stands in for a few GLFW, GLEW and GL entry points the
-// program calls through its PLT, notes the time, and hands every call on to
-// the real function. What it notes and when it ends the program are in
-// probe_log.h.
+// The probe preloaded into the unchanged program; what it is told and what
+// it writes are in probe.h. It includes no GLFW or GL header, so that it
+// builds with nothing but a C++ compiler (scripts/screenshots builds it so).
 
-#include <GL/glew.h>
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-#include <dlfcn.h>
+#include "bench/probe.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-#include "bench/probe_log.h"
 #include "bench/support/next_definition.h"
+
+struct GLFWwindow;
+struct GLFWmonitor;
 
 namespace {
 
+// The frame count file.
+int frameCountFile = -1;
+long long frames = 0;
+
+// The soak counters, shared with the script that reads them.
+struct SoakCounters {
+  long long frames;
+  long long randomDraws;
+};
+SoakCounters unshared{};
+SoakCounters* soak = &unshared;
+
+// The swap log.
 constexpr int kMaxSwaps = 100000;
 constexpr int kMaxMarks = 16;
-
 struct Swap {
   long long time;
   long long draws;
   long long cpu;
 };
-
 struct Mark {
   const char* name;
   long long time;
 };
-
 Swap swaps[kMaxSwaps];
 int swapCount = 0;
 long long drawsSinceSwap = 0;
 long long swapLimit = 0;  // 0: never close the window
 Mark marks[kMaxMarks];
 int markCount = 0;
-const char* outPath = nullptr;
-bool written = false;
+const char* logPath = nullptr;
+bool logWritten = false;
 
 long long clockNs(clockid_t clock) {
   timespec now{};
@@ -61,11 +72,11 @@ void markOnce(const char* name, bool& done) {
 }
 
 void writeLog() {
-  if (written || outPath == nullptr) {
+  if (logWritten || logPath == nullptr) {
     return;
   }
-  written = true;
-  std::FILE* file = std::fopen(outPath, "w");
+  logWritten = true;
+  std::FILE* file = std::fopen(logPath, "w");
   if (file == nullptr) {
     return;
   }
@@ -78,11 +89,40 @@ void writeLog() {
   std::fclose(file);
 }
 
+void mapSoakCounters(const char* path) {
+  const int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return;
+  }
+  if (ftruncate(fd, sizeof(SoakCounters)) == 0) {
+    void* shared = mmap(nullptr, sizeof(SoakCounters), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (shared != MAP_FAILED) {
+      soak = static_cast<SoakCounters*>(shared);
+    }
+  }
+  close(fd);
+}
+
+void writeFrameCount() {
+  char line[24];
+  const int n = std::snprintf(line, sizeof line, "%12lld\n", frames);
+  if (pwrite(frameCountFile, line, static_cast<size_t>(n), 0) != n) {
+    close(frameCountFile);
+    frameCountFile = -1;
+  }
+}
+
 __attribute__((constructor)) void probeLoaded() {
   mark(kMarkLoaded);
-  outPath = std::getenv(kProbeOutVariable);
+  logPath = std::getenv(kProbeOutVariable);
   if (const char* limit = std::getenv(kProbeSwapsVariable)) {
     swapLimit = std::atoll(limit);
+  }
+  if (const char* path = std::getenv(kSoakCountersVariable)) {
+    mapSoakCounters(path);
+  }
+  if (const char* path = std::getenv(kFrameCountVariable)) {
+    frameCountFile = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
 }
 
@@ -112,30 +152,30 @@ GLFWwindow* glfwCreateWindow(int width, int height, const char* title, GLFWmonit
   return window;
 }
 
-GLenum glewInit() {
-  static const auto next = nextDefinition<GLenum (*)()>("glewInit");
+unsigned int glewInit() {
+  static const auto next = nextDefinition<unsigned int (*)()>("glewInit");
   mark(kMarkGlewInit);
-  const GLenum result = next();
+  const unsigned int result = next();
   mark(kMarkGlewInitDone);
   return result;
 }
 
-void glEnable(GLenum capability) {
-  static const auto next = nextDefinition<void (*)(GLenum)>("glEnable");
+void glEnable(unsigned int capability) {
+  static const auto next = nextDefinition<void (*)(unsigned int)>("glEnable");
   static bool seen = false;
   markOnce(kMarkFirstEnable, seen);
   next(capability);
 }
 
-void glClear(GLbitfield mask) {
-  static const auto next = nextDefinition<void (*)(GLbitfield)>("glClear");
+void glClear(unsigned int mask) {
+  static const auto next = nextDefinition<void (*)(unsigned int)>("glClear");
   static bool seen = false;
   markOnce(kMarkFirstClear, seen);
   next(mask);
 }
 
-void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
-  static const auto next = nextDefinition<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+void glDrawArrays(unsigned int mode, int first, int count) {
+  static const auto next = nextDefinition<void (*)(unsigned int, int, int)>("glDrawArrays");
   ++drawsSinceSwap;
   next(mode, first, count);
 }
@@ -151,10 +191,21 @@ void glfwSwapBuffers(GLFWwindow* window) {
   ++swapCount;
   drawsSinceSwap = 0;
   next(window);
+  ++frames;
+  ++soak->frames;
+  if (frameCountFile >= 0) {
+    writeFrameCount();
+  }
   if (swapLimit > 0 && swapCount == swapLimit) {
     setShouldClose(window, 1);
     writeLog();
   }
+}
+
+int rand() {
+  static const auto next = nextDefinition<int (*)()>("rand");
+  ++soak->randomDraws;
+  return next();
 }
 
 }  // extern "C"
