@@ -2,7 +2,6 @@
 # headless weston, under other keyboard layouts, under a real window
 # manager. Each test starts its own Xvfb or weston and stops it by its
 # process id.
-include(GoogleTest)
 
 set(wayland_glfw_dir ${PROJECT_BINARY_DIR}/wayland-glfw)
 add_test(NAME wayland_glfw_library
