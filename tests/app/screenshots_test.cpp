@@ -57,16 +57,22 @@ TEST_F(Screenshots, TheWalkersColorsShowBlendedOverTheGray) {
 }
 
 TEST_F(Screenshots, TheOverviewShowsTheMarkerAboveAFigureAndCMovesIt) {
-  const std::vector<Box> before = markersAboveFigures(pictures_["overview"]);
+  EXPECT_FALSE(markersAboveFigures(pictures_["overview"]).empty());
+  // The last picture before C and the one after it are a few frames apart:
+  // a walker, and a red walker's head with it, moves a few pixels between
+  // them, while the marker leaves one walker for another far off. So the
+  // marker is what is round and red above a figure in one of them and
+  // nowhere near in the other.
+  const std::vector<Box> before = markersAboveFigures(pictures_["overview-later"]);
   const std::vector<Box> after = markersAboveFigures(pictures_["next-walker"]);
-  ASSERT_FALSE(before.empty());
-  ASSERT_FALSE(after.empty());
-  // After C the marker floats over another walker: not where it was.
-  const Box& moved = after.front();
-  for (const Box& b : before) {
-    EXPECT_TRUE(std::abs(b.x0 - moved.x0) > 3 || std::abs(b.y0 - moved.y0) > 3)
-        << "a marker at " << b.x0 << ", " << b.y0 << " both before and after C";
-  }
+  const int reach = 30;  // pixels
+  const std::vector<Box> left = withoutCounterpart(before, after, reach);
+  const std::vector<Box> came = withoutCounterpart(after, before, reach);
+  ASSERT_EQ(left.size(), 1u) << before.size() << " red blobs above figures before C";
+  ASSERT_EQ(came.size(), 1u) << after.size() << " red blobs above figures after C";
+  // The same size: the same sphere over another walker about as far off.
+  EXPECT_NEAR(came[0].x1 - came[0].x0, left[0].x1 - left[0].x0, 3);
+  EXPECT_NEAR(came[0].y1 - came[0].y0, left[0].y1 - left[0].y0, 3);
 }
 
 TEST_F(Screenshots, ModesDifferAndWalkersMove) {

@@ -192,3 +192,20 @@ inline std::vector<Box> markersAboveFigures(const Picture& p) {
   }
   return found;
 }
+
+// The boxes of `found` with none of `others` within `reach` pixels (their
+// top-left corners compared): in two pictures taken a few frames apart,
+// what left its place or came in between them.
+inline std::vector<Box> withoutCounterpart(const std::vector<Box>& found,
+                                           const std::vector<Box>& others, int reach) {
+  std::vector<Box> alone;
+  for (const Box& b : found) {
+    const bool matched = std::any_of(others.begin(), others.end(), [&](const Box& o) {
+      return std::abs(o.x0 - b.x0) <= reach && std::abs(o.y0 - b.y0) <= reach;
+    });
+    if (!matched) {
+      alone.push_back(b);
+    }
+  }
+  return alone;
+}
