@@ -59,17 +59,17 @@ TEST_F(Screenshots, TheWalkersColorsShowBlendedOverTheGray) {
 TEST_F(Screenshots, TheOverviewShowsTheMarkerAboveAFigureAndCMovesIt) {
   EXPECT_FALSE(markersAboveFigures(pictures_["overview"]).empty());
   // The last picture before C and the one after it are a few frames apart:
-  // a walker, and a red walker's head with it, moves a few pixels between
-  // them, while the marker leaves one walker for another far off. So the
-  // marker is what is round and red above a figure in one of them and
-  // nowhere near in the other.
-  const std::vector<Box> before = markersAboveFigures(pictures_["overview-later"]);
-  const std::vector<Box> after = markersAboveFigures(pictures_["next-walker"]);
-  const int reach = 30;  // pixels
-  const std::vector<Box> left = withoutCounterpart(before, after, reach);
-  const std::vector<Box> came = withoutCounterpart(after, before, reach);
-  ASSERT_EQ(left.size(), 1u) << before.size() << " red blobs above figures before C";
-  ASSERT_EQ(came.size(), 1u) << after.size() << " red blobs above figures after C";
+  // a walker, and a red walker's head or hand with it, moves a pixel or two
+  // between them, while the marker leaves one walker for another. So the
+  // marker is what is round and red above a figure in one of them with
+  // nothing red there in the other.
+  const Picture& before = pictures_["overview-later"];
+  const Picture& after = pictures_["next-walker"];
+  const int margin = 5;  // pixels
+  const std::vector<Box> left = notIn(after, markersAboveFigures(before), margin);
+  const std::vector<Box> came = notIn(before, markersAboveFigures(after), margin);
+  ASSERT_EQ(left.size(), 1u) << "markers before C that C took away";
+  ASSERT_EQ(came.size(), 1u) << "markers after C that C brought";
   // The same size: the same sphere over another walker about as far off.
   EXPECT_NEAR(came[0].x1 - came[0].x0, left[0].x1 - left[0].x0, 3);
   EXPECT_NEAR(came[0].y1 - came[0].y0, left[0].y1 - left[0].y0, 3);
