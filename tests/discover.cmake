@@ -9,8 +9,15 @@ include(GoogleTest)
 # here: ctest reads the script below before the listings, and it swaps that
 # skip pattern for a failure pattern of the same line as the properties are
 # set. Every other argument is handed on as it came, empty ones included.
+# (The Wine tests' build reads it in two folders.)
 set(quillan_no_skips_script ${CMAKE_CURRENT_BINARY_DIR}/quillan_no_skips.cmake)
 file(WRITE ${quillan_no_skips_script} [=[
+# Once, though more than one folder's tests read it.
+get_property(defined GLOBAL PROPERTY quillan_no_skips_defined)
+if(defined)
+  return()
+endif()
+set_property(GLOBAL PROPERTY quillan_no_skips_defined TRUE)
 function(set_tests_properties)
   set(call "_set_tests_properties(")
   set(value_of_skip FALSE)

@@ -18,7 +18,8 @@ std::vector<std::string> commandOf(const RunSpec& spec) {
 
 }  // namespace
 
-ProgramRun::ProgramRun(const RunSpec& spec) : count(newFrameCount()), countsFrames(spec.countFrames) {
+ProgramRun::ProgramRun(const RunSpec& spec)
+    : count(newFrameCount()), countsFrames(spec.countFrames) {
   child = startChild(commandOf(spec), spec.cwd,
                      spec.countFrames ? count.environment(spec.env) : spec.env);
   window = waitForWindow("Quillan", spec.windowSeconds);

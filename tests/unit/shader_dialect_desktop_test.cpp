@@ -2,9 +2,9 @@
 // source goes to the compiler as assembled, and every log the driver keeps
 // is printed.
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "render/shader_dialect.h"
 
