@@ -4,12 +4,13 @@
 # started; every wait on it is bounded, so that a hung program fails in
 # seconds instead of holding its caller forever.
 
-# Whether process $1, a child of this shell, has ended (a zombie until it is
-# waited for).
+# Whether process $1, a child of this shell, has ended: gone, or a zombie
+# until it is waited for (the state after the name in /proc/PID/stat).
 ended() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
-  [[ $state == Z* ]]
+  local stat
+  { stat=$(<"/proc/$1/stat"); } 2>/dev/null || return 0
+  stat=${stat##*) }
+  [[ $stat == Z* ]]
 }
 
 # wait_bounded PID SECONDS: waits for the child PID and returns its status;
