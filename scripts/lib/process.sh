@@ -8,7 +8,8 @@
 # until it is waited for (the state after the name in /proc/PID/stat).
 ended() {
   local stat
-  { stat=$(<"/proc/$1/stat"); } 2>/dev/null || return 0
+  # read, not $(<...): under set -e a failed $(<...) ends the shell.
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
   stat=${stat##*) }
   [[ $stat == Z* ]]
 }
