@@ -89,12 +89,22 @@ Picture take(unsigned long windowId, const std::string& path) {
   return load(path);
 }
 
-// Whether the window shows the program's drawing: its clear color over
-// most of it, waited for as long as a busy machine needs.
-bool drawing(unsigned long windowId, const std::string& path) {
+// Whether the window shows the program's drawing (its clear color over
+// most of it) and, with `moving`, the loop going on: a later picture that
+// differs, the walkers having moved. Waited for as long as a busy machine
+// needs.
+bool drawing(unsigned long windowId, const std::string& path, bool moving = true) {
+  Picture first;
   return waitUntil([&] {
     const Picture p = take(windowId, path);
-    return p.width > 0 && backgroundPixels(p) > p.width * p.height / 2;
+    if (p.width == 0 || backgroundPixels(p) <= p.width * p.height / 2) {
+      return false;
+    }
+    if (!moving || (first.width == p.width && differingPixels(first, p) > 0)) {
+      return true;
+    }
+    first = p;
+    return false;
   }, 60.0);
 }
 
@@ -152,7 +162,7 @@ TEST_F(WineProgram, WithoutShadersItSaysImpossibleToOpenAndRunsUntilQ) {
   ProgramRun run(wineSpec(folder));
   ASSERT_NE(run.window, 0ul) << run.out();
   // It goes on clearing its window, with nothing drawn, until Q.
-  ASSERT_TRUE(drawing(run.window, makeTempDir() + "/window.png"));
+  ASSERT_TRUE(drawing(run.window, makeTempDir() + "/window.png", /*moving=*/false));
   ASSERT_EQ(waitpid(run.child.pid, nullptr, WNOHANG), 0) << "it ended on its own";
   pressKey(run.window, "q");
   EXPECT_EQ(run.waitForEnd(60.0), std::optional<int>(0));
@@ -168,7 +178,7 @@ TEST_F(WineProgram, VAndCChangeThePicture) {
   ASSERT_NE(run.window, 0ul) << run.out();
   // The first picture drawn, before the second walker, which could cross
   // the view ahead, comes in.
-  ASSERT_TRUE(drawing(run.window, shots + "/first-person.png"));
+  ASSERT_TRUE(drawing(run.window, shots + "/first-person.png", /*moving=*/false));
   const Picture firstPerson = load(shots + "/first-person.png");
   // Each view is waited for in the pictures themselves, for as long as a
   // busy machine needs.
