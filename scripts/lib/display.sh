@@ -2,7 +2,10 @@
 # start_display FOLDER starts Xvfb (its number comes back through a fifo made
 # in FOLDER), points DISPLAY at it and keeps its process id in $xvfb;
 # stop_display stops it by that id. Set the EXIT trap that calls
-# stop_display before starting, so that a failed start cleans up too.
+# stop_display before starting, so that a failed start cleans up too. It
+# brings scripts/lib/process.sh along.
+
+source "$(dirname "${BASH_SOURCE[0]}")/process.sh"
 
 xvfb=
 
@@ -27,7 +30,7 @@ start_display() {
 stop_display() {
   if [[ -n "$xvfb" ]]; then
     kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
+    wait_bounded "$xvfb" 10 || true
     xvfb=
   fi
 }

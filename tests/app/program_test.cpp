@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tests/support/display.h"
-#include "tests/support/frames.h"
 #include "tests/support/loader_lines.h"
 #include "tests/support/process.h"
+#include "tests/support/runner.h"
 #include "tests/support/trace.h"
 #include "tests/support/x11.h"
 
@@ -22,58 +22,45 @@ const std::string kBinary = QUILLAN_BINARY;
 const std::string kSourceDir = QUILLAN_SOURCE_DIR;
 const std::string kLoaderLines = normalLoaderLines();
 
-struct ProgramRun {
-  Child child;
-  unsigned long windowId = 0;
-};
-
-// Starts the program and waits for its window to be mapped.
-ProgramRun startProgram(const std::string& cwd = kSourceDir,
-                        const std::vector<std::string>& args = {},
-                        const EnvChanges& env = {{"MESA_DEBUG", "1"}}) {
-  std::vector<std::string> argv = {kBinary};
-  argv.insert(argv.end(), args.begin(), args.end());
-  ProgramRun run;
-  run.child = startChild(argv, cwd, env);
-  run.windowId = waitForWindow("Quillan", 20.0);
-  return run;
-}
-
-// Lets the program draw a few frames, then presses a key and expects it to
-// end with status 0.
-void expectEndsWith(const ProgramRun& run, const std::string& key) {
-  ASSERT_NE(run.windowId, 0ul) << "no window appeared";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  pressKey(run.windowId, key);
-  EXPECT_EQ(waitChild(run.child, 20.0), std::optional<int>(0));
+// The program in the source folder, its window waited for.
+RunSpec programSpec(const std::vector<std::string>& args = {}) {
+  RunSpec spec;
+  spec.command = {kBinary};
+  spec.command.insert(spec.command.end(), args.begin(), args.end());
+  spec.cwd = kSourceDir;
+  spec.env = {{"MESA_DEBUG", "1"}};
+  return spec;
 }
 
 TEST(Program, StartsPrintsItsLoaderLinesAndQuitsOnQ) {
-  const ProgramRun run = startProgram();
-  expectEndsWith(run, "q");
-  EXPECT_EQ(readFile(run.child.outPath), kLoaderLines);
-  EXPECT_EQ(readFile(run.child.errPath), "") << "nothing on standard error, GL errors included";
+  ProgramRun run(programSpec());
+  ASSERT_NE(run.window, 0ul) << "no window appeared";
+  EXPECT_EQ(run.endWith("q"), std::optional<int>(0));
+  EXPECT_EQ(run.out(), kLoaderLines);
+  EXPECT_EQ(run.err(), "") << "nothing on standard error, GL errors included";
 }
 
 TEST(Program, EscEndsTheRun) {
-  const ProgramRun run = startProgram();
-  expectEndsWith(run, "Escape");
-  EXPECT_EQ(readFile(run.child.outPath), kLoaderLines);
+  ProgramRun run(programSpec());
+  ASSERT_NE(run.window, 0ul) << "no window appeared";
+  EXPECT_EQ(run.endWith("Escape"), std::optional<int>(0));
+  EXPECT_EQ(run.out(), kLoaderLines);
 }
 
 TEST(Program, TheCloseButtonEndsTheRun) {
-  const ProgramRun run = startProgram();
-  ASSERT_NE(run.windowId, 0ul);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  requestClose(run.windowId);  // what a window manager's close button sends
-  EXPECT_EQ(waitChild(run.child, 20.0), std::optional<int>(0));
+  ProgramRun run(programSpec());
+  ASSERT_NE(run.window, 0ul);
+  ASSERT_TRUE(run.waitForFrame(3));
+  requestClose(run.window);  // what a window manager's close button sends
+  EXPECT_EQ(run.waitForEnd(), std::optional<int>(0));
 }
 
 TEST(Program, CommandLineArgumentsChangeNothing) {
-  const ProgramRun run = startProgram(kSourceDir, {"--help", "-x", "Shaders/none", ""});
-  expectEndsWith(run, "q");
-  EXPECT_EQ(readFile(run.child.outPath), kLoaderLines);
-  EXPECT_EQ(readFile(run.child.errPath), "");
+  ProgramRun run(programSpec({"--help", "-x", "Shaders/none", ""}));
+  ASSERT_NE(run.window, 0ul) << "no window appeared";
+  EXPECT_EQ(run.endWith("q"), std::optional<int>(0));
+  EXPECT_EQ(run.out(), kLoaderLines);
+  EXPECT_EQ(run.err(), "");
 }
 
 TEST(Program, WithoutADisplayItEndsWithStatusOne) {
@@ -95,55 +82,41 @@ TEST(Program, WithoutGlxItEndsWithStatusOne) {
 
 // A traced run of the program with its frames counted, so that keys can be
 // sent after the frames they are meant to follow.
-struct ProgramTrace {
-  ProgramRun run;
-  std::string trace;
-  FrameCount count;
-};
-
-ProgramTrace startTraced() {
-  ProgramTrace traced{{}, makeTempDir() + "/run.trace", newFrameCount()};
-  traced.run.child = startChild({"/usr/bin/apitrace", "trace", "-o", traced.trace, kBinary},
-                                kSourceDir, traced.count.environment());
-  traced.run.windowId = waitForWindow("Quillan", 30.0);
-  return traced;
-}
-
-// A key reaches the program in the event polling after a frame, and the
-// frame after that shows it: four frames on, it surely has.
-void pressAndWait(const ProgramTrace& traced, const std::string& key) {
-  const int before = traced.count.frames();
-  pressKey(traced.run.windowId, key);
-  EXPECT_TRUE(traced.count.waitFor(before + 4)) << "no frames after " << key;
+RunSpec tracedSpec(const std::string& trace) {
+  RunSpec spec;
+  spec.command = {kBinary};
+  spec.cwd = kSourceDir;
+  spec.trace = trace;
+  return spec;
 }
 
 // A traced run ended with Q once frame `frame` has been drawn: what it drew
 // and how it shut down.
 TracedRun traceUntilFrame(int frame) {
-  const ProgramTrace run = startTraced();
-  EXPECT_NE(run.run.windowId, 0ul) << "no window appeared";
-  EXPECT_TRUE(run.count.waitFor(frame)) << "no frame " << frame;
-  pressKey(run.run.windowId, "q");
-  EXPECT_EQ(waitChild(run.run.child, 60.0), std::optional<int>(0));
-  return readTrace(run.trace);
+  const std::string trace = makeTempDir() + "/run.trace";
+  ProgramRun run(tracedSpec(trace));
+  EXPECT_NE(run.window, 0ul) << "no window appeared";
+  EXPECT_TRUE(run.waitForFrame(frame)) << "no frame " << frame;
+  EXPECT_EQ(run.endWith("q", 60.0), std::optional<int>(0));
+  return readTrace(trace);
 }
 
 // The keys, seen from outside: a traced run shows the camera mode and the
 // selection in what each frame draws.
 TEST(ProgramKeys, VAndCChangeWhatIsDrawnAndAHeldVActsOnce) {
-  const ProgramTrace run = startTraced();
-  ASSERT_NE(run.run.windowId, 0ul);
-  ASSERT_TRUE(run.count.waitFor(110));  // a second walker comes in frame 100
-  const int beforeHold = run.count.frames();
-  holdKey(run.run.windowId, "v", 1.5);  // long enough for the keyboard to auto-repeat
-  ASSERT_TRUE(run.count.waitFor(beforeHold + 4));
-  pressAndWait(run, "v");
-  pressAndWait(run, "c");
-  pressAndWait(run, "v");
-  pressKey(run.run.windowId, "q");
-  ASSERT_EQ(waitChild(run.run.child, 60.0), std::optional<int>(0));
+  const std::string trace = makeTempDir() + "/run.trace";
+  ProgramRun run(tracedSpec(trace));
+  ASSERT_NE(run.window, 0ul);
+  ASSERT_TRUE(run.waitForFrame(110));  // a second walker comes in frame 100
+  const int beforeHold = run.frames();
+  holdKey(run.window, "v", 1.5);  // long enough for the keyboard to auto-repeat
+  ASSERT_TRUE(run.waitForFrame(beforeHold + 4));
+  for (const char* key : {"v", "c", "v"}) {
+    EXPECT_TRUE(run.press(key)) << "no frames after " << key;
+  }
+  ASSERT_EQ(run.endWith("q", 60.0), std::optional<int>(0));
 
-  const TracedRun traced = readTrace(run.trace);
+  const TracedRun traced = readTrace(trace);
   ASSERT_NE(traced.sphere, 0u);
   ASSERT_GT(traced.frames.size(), 110u);
   // First person with slot 0 selected (its head hidden); held V: free
@@ -191,13 +164,13 @@ TEST(ProgramSeed, RunsStartedSecondsApartMakeDifferentWalkers) {
 class QuitInEveryMode : public ::testing::TestWithParam<int> {};
 
 TEST_P(QuitInEveryMode, QEndsTheRunWithStatusZero) {
-  const ProgramRun run = startProgram();
-  ASSERT_NE(run.windowId, 0ul);
+  ProgramRun run(programSpec());
+  ASSERT_NE(run.window, 0ul);
   for (int press = 0; press < GetParam(); ++press) {
-    pressKey(run.windowId, "v");
+    EXPECT_TRUE(run.press("v"));
   }
-  expectEndsWith(run, "q");
-  EXPECT_EQ(readFile(run.child.errPath), "");
+  EXPECT_EQ(run.endWith("q"), std::optional<int>(0));
+  EXPECT_EQ(run.err(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(CameraModes, QuitInEveryMode, ::testing::Values(0, 1, 2, 3));

@@ -3,33 +3,24 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "tests/support/frames.h"
 #include "tests/support/process.h"
+#include "tests/support/runner.h"
 #include "tests/support/trace.h"
 #include "tests/support/x11.h"
 
 namespace {
 
-struct TracedProgram {
-  Child child;
-  std::string trace;
-  FrameCount count;
-  unsigned long window = 0;
-};
-
-TracedProgram startTraced() {
-  TracedProgram run{{}, makeTempDir() + "/run.trace", newFrameCount()};
-  run.child = startChild({"/usr/bin/apitrace", "trace", "-o", run.trace, QUILLAN_BINARY},
-                         QUILLAN_SOURCE_DIR, run.count.environment());
-  run.window = waitForWindow("Quillan", 30.0);
-  return run;
+RunSpec tracedSpec(const std::string& trace) {
+  RunSpec spec;
+  spec.command = {QUILLAN_BINARY};
+  spec.cwd = QUILLAN_SOURCE_DIR;
+  spec.trace = trace;
+  return spec;
 }
 
 // The aspect ratio the projection of a draw was made with. A sphere is
@@ -41,25 +32,23 @@ float aspectOf(const std::array<float, 16>& mvp) {
   return rowLength(1) / rowLength(0);
 }
 
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 TEST(Robustness, TheViewportFollowsTheWindowDownToOnePixelAndBack) {
-  TracedProgram run = startTraced();
+  const std::string trace = makeTempDir() + "/run.trace";
+  ProgramRun run(tracedSpec(trace));
   ASSERT_NE(run.window, 0ul);
-  ASSERT_TRUE(run.count.waitFor(3));  // a few frames at the first size
+  ASSERT_TRUE(run.waitForFrame(3));  // a few frames at the first size
   const std::vector<std::pair<int, int>> sizes = {{1, 1}, {320, 200}, {1200, 300}, {1024, 768}};
   for (const auto& [width, height] : sizes) {
     runCommand({"xdotool", "windowsize", "--sync", std::to_string(run.window),
                 std::to_string(width), std::to_string(height)});
-    ASSERT_TRUE(run.count.waitFor(run.count.frames() + 5));
+    ASSERT_TRUE(run.waitForFrame(run.frames() + 5));
   }
-  pressKey(run.window, "q");
-  ASSERT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
+  ASSERT_EQ(run.endWith("q", 60.0), std::optional<int>(0));
 
   // The viewport of each frame, with repeats dropped.
   // The projection keeps its 4/3 whatever the window's shape: the picture
   // stretches with the window.
-  const TracedRun traced = readTrace(run.trace);
+  const TracedRun traced = readTrace(trace);
   std::vector<std::pair<int, int>> seen;
   int spheres = 0;
   for (const TracedFrame& frame : traced.frames) {
@@ -82,9 +71,10 @@ TEST(Robustness, TheViewportFollowsTheWindowDownToOnePixelAndBack) {
 }
 
 TEST(Robustness, AStormOfKeysLeavesModeAndSelectionConsistent) {
-  TracedProgram run = startTraced();
+  const std::string trace = makeTempDir() + "/run.trace";
+  ProgramRun run(tracedSpec(trace));
   ASSERT_NE(run.window, 0ul);
-  ASSERT_TRUE(run.count.waitFor(230));  // a few walkers to choose from
+  ASSERT_TRUE(run.waitForFrame(230));  // a few walkers to choose from
   // Thousands of presses and releases of C and V, with and without
   // modifiers; V 2003 times, so the storm ends in the overview.
   const std::vector<std::string> keys = {
@@ -99,11 +89,12 @@ TEST(Robustness, AStormOfKeysLeavesModeAndSelectionConsistent) {
   }
   ASSERT_GT(command.size(), 5000u);
   ASSERT_EQ(runCommand(command, 120).status, 0);
-  pause(800);
-  pressKey(run.window, "q");
-  ASSERT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
+  // The last of the storm has reached the X server; the next frame's event
+  // polling takes in all that is queued, and Q comes after it.
+  ASSERT_TRUE(run.waitForFrame(run.frames() + 4));
+  ASSERT_EQ(run.endWith("q", 60.0), std::optional<int>(0));
 
-  const TracedRun traced = readTrace(run.trace);
+  const TracedRun traced = readTrace(trace);
   ASSERT_GT(traced.frames.size(), 10u);
   for (size_t i = 0; i < traced.frames.size(); ++i) {
     const FrameView view = viewOf(traced.frames[i], traced.sphere);

@@ -57,16 +57,22 @@ TEST_F(Screenshots, TheWalkersColorsShowBlendedOverTheGray) {
 }
 
 TEST_F(Screenshots, TheOverviewShowsTheMarkerAboveAFigureAndCMovesIt) {
-  const std::vector<Box> before = markersAboveFigures(pictures_["overview"]);
-  const std::vector<Box> after = markersAboveFigures(pictures_["next-walker"]);
-  ASSERT_FALSE(before.empty());
-  ASSERT_FALSE(after.empty());
-  // After C the marker floats over another walker: not where it was.
-  const Box& moved = after.front();
-  for (const Box& b : before) {
-    EXPECT_TRUE(std::abs(b.x0 - moved.x0) > 3 || std::abs(b.y0 - moved.y0) > 3)
-        << "a marker at " << b.x0 << ", " << b.y0 << " both before and after C";
-  }
+  EXPECT_FALSE(markersAboveFigures(pictures_["overview"]).empty());
+  // The last picture before C and the one after it are a few frames apart:
+  // a walker, and a red walker's head or hand with it, moves a pixel or two
+  // between them, while the marker leaves one walker for another. So the
+  // marker is what is round and red above a figure in one of them with
+  // nothing red there in the other.
+  const Picture& before = pictures_["overview-later"];
+  const Picture& after = pictures_["next-walker"];
+  const int margin = 5;  // pixels
+  const std::vector<Box> left = notIn(after, markersAboveFigures(before), margin);
+  const std::vector<Box> came = notIn(before, markersAboveFigures(after), margin);
+  ASSERT_EQ(left.size(), 1u) << "markers before C that C took away";
+  ASSERT_EQ(came.size(), 1u) << "markers after C that C brought";
+  // The same size: the same sphere over another walker about as far off.
+  EXPECT_NEAR(came[0].x1 - came[0].x0, left[0].x1 - left[0].x0, 3);
+  EXPECT_NEAR(came[0].y1 - came[0].y0, left[0].y1 - left[0].y0, 3);
 }
 
 TEST_F(Screenshots, ModesDifferAndWalkersMove) {

@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "tests/support/loader_lines.h"
 #include "tests/support/process.h"
-#include "tests/support/x11.h"
+#include "tests/support/runner.h"
 
 namespace {
 
@@ -126,15 +124,17 @@ TEST_P(ShaderFiles, AreReportedAndTheWindowRunsUntilQ) {
 
   // With Mesa's shader cache on, a later run of a pair that failed to link
   // gets no link log; every run here must see what the driver says.
-  const Child child = startChild({QUILLAN_BINARY}, folder, {{"MESA_SHADER_CACHE_DISABLE", "true"}});
-  const unsigned long window = waitForWindow("Quillan", 60.0);
-  ASSERT_NE(window, 0ul) << readFile(child.outPath);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  pressKey(window, "q");
-  EXPECT_EQ(waitChild(child, 30.0), std::optional<int>(0));
-  EXPECT_EQ(readFile(child.errPath), "");
+  RunSpec spec;
+  spec.command = {QUILLAN_BINARY};
+  spec.cwd = folder;
+  spec.env = {{"MESA_SHADER_CACHE_DISABLE", "true"}};
+  spec.windowSeconds = 60;
+  ProgramRun run(spec);
+  ASSERT_NE(run.window, 0ul) << run.out();
+  EXPECT_EQ(run.endWith("q", 30.0), std::optional<int>(0));
+  EXPECT_EQ(run.err(), "");
 
-  const std::string out = readFile(child.outPath);
+  const std::string out = run.out();
   if (c.expected.cannotOpen) {
     EXPECT_EQ(out, cannotOpenLine(kVertexShaderFile));
     return;

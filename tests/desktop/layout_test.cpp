@@ -1,18 +1,16 @@
 // The keys marked C, V and Q on keyboard layouts other than the US one,
 // typed into the real program on an Xvfb display of the test's own.
 
-#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/process.h"
+#include "tests/support/runner.h"
 #include "tests/support/trace.h"
-#include "tests/support/x11.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -57,19 +55,19 @@ class KeyboardLayout : public ::testing::TestWithParam<Layout> {
 // ends with status 0. A traced run shows the camera mode and the selection
 // in what each frame draws.
 TEST_P(KeyboardLayout, TheKeysMarkedVAndCActOnceAndQEndsTheRun) {
-  const std::string trace = makeTempDir() + "/keys.trace";
-  const Child child = startChild({"/usr/bin/apitrace", "trace", "-o", trace, kBinary}, kSourceDir);
-  const unsigned long windowId = waitForWindow("Quillan", 30.0);
-  ASSERT_NE(windowId, 0ul);
-  std::this_thread::sleep_for(std::chrono::seconds(6));  // a second walker comes in frame 100
+  RunSpec spec;
+  spec.command = {kBinary};
+  spec.cwd = kSourceDir;
+  spec.trace = makeTempDir() + "/keys.trace";
+  ProgramRun run(spec);
+  ASSERT_NE(run.window, 0ul);
+  ASSERT_TRUE(run.waitForFrame(110));  // a second walker comes in frame 100
   for (const char* key : {"v", "v", "v", "c"}) {
-    pressKey(windowId, key);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(run.press(key)) << "no frames after " << key;
   }
-  pressKey(windowId, "q");
-  ASSERT_EQ(waitChild(child, 60.0), std::optional<int>(0)) << "Q did not end the run";
+  ASSERT_EQ(run.endWith("q", 60.0), std::optional<int>(0)) << "Q did not end the run";
 
-  const TracedRun traced = readTrace(trace);
+  const TracedRun traced = readTrace(spec.trace);
   ASSERT_NE(traced.sphere, 0u);
   // First person, slot 0 selected; V: free look, drawn the same; V: chase;
   // V: the overview, the marker over slot 0; C: the marker over slot 1.
@@ -82,12 +80,12 @@ TEST_P(KeyboardLayout, TheKeysMarkedVAndCActOnceAndQEndsTheRun) {
 // The key codes keep acting by their US places: the key where US has Q
 // still ends the run.
 TEST_P(KeyboardLayout, TheKeyInTheUsPlaceOfQStillEndsTheRun) {
-  const Child child = startChild({kBinary}, kSourceDir);
-  const unsigned long windowId = waitForWindow("Quillan", 30.0);
-  ASSERT_NE(windowId, 0ul);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  pressKey(windowId, GetParam().keyInQsPlace);
-  EXPECT_EQ(waitChild(child, 30.0), std::optional<int>(0));
+  RunSpec spec;
+  spec.command = {kBinary};
+  spec.cwd = kSourceDir;
+  ProgramRun run(spec);
+  ASSERT_NE(run.window, 0ul);
+  EXPECT_EQ(run.endWith(GetParam().keyInQsPlace, 30.0), std::optional<int>(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayout, ::testing::ValuesIn(kLayouts),

@@ -2,13 +2,12 @@
 # headless weston, under other keyboard layouts, under a real window
 # manager. Each test starts its own Xvfb or weston and stops it by its
 # process id.
-include(GoogleTest)
 
 set(wayland_glfw_dir ${PROJECT_BINARY_DIR}/wayland-glfw)
 add_test(NAME wayland_glfw_library
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fetch_wayland_glfw.sh ${wayland_glfw_dir})
 set_tests_properties(wayland_glfw_library PROPERTIES
-  FIXTURES_SETUP wayland_glfw TIMEOUT 1200 RESOURCE_LOCK wayland_glfw_download)
+  FIXTURES_SETUP wayland_glfw LABELS desktop TIMEOUT 1200 RESOURCE_LOCK wayland_glfw_download)
 
 # A binary of cases that run the real program on another desktop, listed
 # under "desktop." with the label desktop, each case with TIMEOUT 300 and

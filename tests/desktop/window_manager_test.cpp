@@ -5,12 +5,11 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "tests/support/loader_lines.h"
 #include "tests/support/picture.h"
 #include "tests/support/process.h"
+#include "tests/support/runner.h"
 #include "tests/support/trace.h"
 #include "tests/support/x11.h"
 #include "tests/support/xvfb.h"
@@ -98,6 +98,7 @@ class UnderOpenbox : public ::testing::Test {
         << "openbox did not start: " << readFile(openbox_.errPath);
   }
   void TearDown() override {
+    program_.reset();
     if (openbox_.pid > 0) {
       kill(openbox_.pid, SIGTERM);
       waitChild(openbox_, 30.0);
@@ -108,14 +109,23 @@ class UnderOpenbox : public ::testing::Test {
   // The program, traced, and its window once the manager has mapped it.
   void startProgram() {
     trace_ = makeTempDir() + "/run.trace";
-    program_ = startChild({"/usr/bin/apitrace", "trace", "-o", trace_, kBinary}, kSourceDir,
-                          {{"MESA_DEBUG", "1"}});
-    windowId_ = waitForWindow("Quillan", 30.0);
+    RunSpec spec;
+    spec.command = {kBinary};
+    spec.cwd = kSourceDir;
+    spec.env = {{"MESA_DEBUG", "1"}};
+    spec.trace = trace_;
+    program_ = std::make_unique<ProgramRun>(spec);
+    windowId_ = program_->window;
+  }
+
+  // Waits for `frames` more frames.
+  void drawFrames(int frames) const {
+    EXPECT_TRUE(program_->waitForFrame(program_->frames() + frames)) << "the frames stopped";
   }
 
   XvfbServer server_;
   Child openbox_;
-  Child program_;
+  std::unique_ptr<ProgramRun> program_;  // ends the run, if still going, before openbox goes
   std::string trace_;
   unsigned long windowId_ = 0;
 };
@@ -134,13 +144,13 @@ TEST_F(UnderOpenbox, TheWindowIsQuillanGetsTheKeysAndAltF4EndsTheRun) {
 
   EXPECT_TRUE(waitUntil([&] { return focusedWindow() == windowId_; }, 20.0))
       << "the window did not get the keyboard focus";
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  drawFrames(3);
   typeKeys({"v", "v"});  // to the focused window: free look, then the chase view
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  drawFrames(4);         // the frame after the last key shows it
   typeKeys({"alt+F4"});  // openbox's own key: it closes the focused window
-  ASSERT_EQ(waitChild(program_, 60.0), std::optional<int>(0)) << "Alt+F4 did not end the run";
-  EXPECT_EQ(readFile(program_.outPath), normalLoaderLines());
-  EXPECT_EQ(otherThanTracerLines(readFile(program_.errPath)), "")
+  ASSERT_EQ(program_->waitForEnd(60.0), std::optional<int>(0)) << "Alt+F4 did not end the run";
+  EXPECT_EQ(program_->out(), normalLoaderLines());
+  EXPECT_EQ(otherThanTracerLines(program_->err()), "")
       << "nothing on standard error, GL errors included";
 
   const TracedRun traced = readTrace(trace_);
@@ -171,7 +181,7 @@ TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
   // The overview: a fixed camera over the origin, where walkers keep
   // coming in, so the picture changes from one second to the next.
   typeKeys({"v", "v", "v"});
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  drawFrames(4);
 
   runCommand({"wmctrl", "-i", "-r", id, "-b", "add,maximized_vert,maximized_horz"});
   Geometry maximized;
@@ -182,7 +192,7 @@ TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
       },
       20.0))
       << "not maximized";
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // frames at the new size
+  drawFrames(5);  // frames at the new size
   const Picture big = screenshot(dir + "/maximized.png");
   ASSERT_GT(big.width, 0);
   // The picture fills the whole grown window: the clear color and wires
@@ -198,11 +208,11 @@ TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
       },
       20.0))
       << "not restored from maximized";
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  drawFrames(5);
 
   runCommand({"xdotool", "windowminimize", id});
   ASSERT_TRUE(waitUntil([&] { return !geometryOf(windowId_).viewable; }, 20.0)) << "not minimized";
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  drawFrames(80);                          // a second of frames while minimized
   runCommand({"wmctrl", "-i", "-a", id});  // raises and restores it
   Geometry restored;
   // Back where it was, once openbox's restore animation is over.
@@ -216,10 +226,10 @@ TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
       << "not restored from minimized: at " << restored.x << "," << restored.y << " "
       << restored.width << "x" << restored.height << ", was at " << normal.x << "," << normal.y;
 
-  // Still drawing: the walkers move between two pictures a second apart.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Still drawing: the walkers move between two pictures 80 frames apart.
+  drawFrames(5);
   const Picture first = screenshot(dir + "/restored1.png");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  drawFrames(80);
   const Picture second = screenshot(dir + "/restored2.png");
   ASSERT_EQ(first.rgba.size(), second.rgba.size());
   ASSERT_GT(first.width, 0);
@@ -232,7 +242,7 @@ TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
   ASSERT_TRUE(waitUntil([&] { return focusedWindow() == windowId_; }, 20.0))
       << "no keyboard focus after the restore";
   typeKeys({"alt+F4"});
-  ASSERT_EQ(waitChild(program_, 60.0), std::optional<int>(0)) << "Alt+F4 did not end the run";
+  ASSERT_EQ(program_->waitForEnd(60.0), std::optional<int>(0)) << "Alt+F4 did not end the run";
 
   // The viewport followed the window: its size, the maximized size, its
   // size again.

@@ -1,6 +1,7 @@
 // The frame's view as the program computes it: from the camera mode, the
 // walker in the selected slot and the cursor over the real window.
 
+#include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
 #include <initializer_list>
@@ -27,6 +28,26 @@ TEST(ComputeView, FollowsTheSelectedWalkerAndTheCursor) {
   walkerRing.insert(second);
   const int secondSlot = walkerRing.getCursor();
   ASSERT_NE(firstSlot, secondSlot);
+  // A walker moves only when drawn: the first 7 steps, the second 23, so
+  // that each has come some way and bobs, the two by different amounts,
+  // and neither's distance equals its bob.
+  rebuildMeshSet();
+  glUseProgram(testProgram());
+  const glm::mat4 identity(1.0f);
+  for (int step = 0; step < 23; ++step) {
+    if (step < 7) {
+      first->draw(identity, identity, true, false);
+    }
+    second->draw(identity, identity, true, false);
+  }
+  for (const Walker* w : {first, second}) {
+    ASSERT_GT(w->getDistance(), 0.0f);
+    ASSERT_GT(w->getBob(), 0.0f);
+    ASSERT_NE(w->getDistance(), w->getBob());
+  }
+  ASSERT_NE(first->getDistance(), second->getDistance());
+  ASSERT_NE(first->getBob(), second->getBob());
+  const float firstDistance = first->getDistance();
 
   const glm::ivec2 cursor(612, 284);  // from the window's top-left corner
   glfwSetCursorPos(window, cursor.x, cursor.y);
@@ -41,7 +62,7 @@ TEST(ComputeView, FollowsTheSelectedWalkerAndTheCursor) {
           << "mode " << mode << ", slot " << slot;
     }
   }
-  EXPECT_EQ(first->getDistance(), 0.0f);  // the camera only reads the walker
+  EXPECT_EQ(first->getDistance(), firstDistance);  // the camera only reads the walker
   // The two walkers are seen from different places, and the cursor steers
   // the free look.
   cameraMode = static_cast<int>(CameraMode::FirstPerson);
@@ -54,6 +75,7 @@ TEST(ComputeView, FollowsTheSelectedWalkerAndTheCursor) {
   EXPECT_NE(computeView(), steered);
   cameraMode = 0;
   selectedSlot = 0;
+  glUseProgram(0);
 }
 
 }  // namespace

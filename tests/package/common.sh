@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/display.sh"
 scratch=$(mktemp -d)
 program=
 cleanup() {
-  if [[ -n "$program" ]]; then kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true; fi
+  if [[ -n "$program" ]]; then end_group "$program"; fi
   stop_display
   rm -rf "$scratch"
 }
@@ -25,27 +25,31 @@ run_launcher() {
   local command=$1 key=$2 path_prefix=${3:-}
   local out="$scratch/out" err="$scratch/err"
   echo "running $command from /, then $key"
-  (cd / && export PATH="${path_prefix:+$path_prefix:}$PATH" && exec "$command") >"$out" 2>"$err" &
+  # In a process group of its own, so that a failure ends all it started.
+  (cd / && export PATH="${path_prefix:+$path_prefix:}$PATH" && exec setsid "$command") >"$out" 2>"$err" &
   program=$!
   # Until the window shows or the process ends, bounded so a hang fails.
   local window= tries=0
-  while [[ -z "$window" ]] && kill -0 "$program" 2>/dev/null && ((tries++ < 600)); do
+  while [[ -z "$window" ]] && ! ended "$program" && ((tries++ < 600)); do
     window=$(xdotool search --onlyvisible --name '^Quillan$' 2>/dev/null | head -n 1) || true
     [[ -n "$window" ]] || sleep 0.1
   done
   if [[ -z "$window" ]]; then
     cat "$out" "$err" >&2
     local status=0
-    kill -0 "$program" 2>/dev/null || { wait "$program" || status=$?; program=; fail "$command ended with status $status before a window appeared"; }
+    ! ended "$program" || { wait "$program" || status=$?; program=; fail "$command ended with status $status before a window appeared"; }
     fail "no Quillan window appeared"
   fi
   local owner
   owner=$(xdotool getwindowpid "$window")
   [[ "$owner" == "$program" ]] || fail "the window belongs to process $owner, not to the launched $program"
   xdotool windowfocus --sync "$window" key "$key"
+  # A quit key ends the run at once; a broken one fails here, not at the
+  # test's timeout.
   local status=0
-  wait "$program" || status=$?
+  wait_bounded "$program" 20 || status=$?
   program=
+  ((status != 124)) || fail "$command was still running 20 s after $key"
   [[ $status -eq 0 ]] || { cat "$err" >&2; fail "$command ended with status $status"; }
   cmp -s "$out" <(printf '%s\n' "Compiling shader : Shaders/VertexShader.vertexshader" \
       "Compiling shader : Shaders/FragmentShader.fragmentshader" "Linking program") ||

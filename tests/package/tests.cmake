@@ -8,4 +8,5 @@ add_test(NAME package_deb
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/deb_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
 add_test(NAME package_checks
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/checks_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
-set_tests_properties(package_install package_deb package_checks PROPERTIES TIMEOUT 1200)
+set_tests_properties(package_install package_deb package_checks PROPERTIES
+  LABELS package TIMEOUT 1200)

@@ -136,17 +136,21 @@ inline int differingPixels(const Picture& a, const Picture& b) {
   return differingPixels(a, b, 0, 0, a.width, a.height);
 }
 
+inline bool isRed(Rgb p) { return towardsColor(p, 2) > 0.3f; }
+
 struct Box {
   int x0, y0, x1, y1;
   int pixels;
 };
 
-// Red blobs that could be the marker: compact and round, with something
-// drawn below them (the selected walker's head, 1.8 lower; in a crowd the
-// figures behind may fill the gap). A red walker's own head is joined to its
-// torso, and a red hand to its forearm, so neither stands alone like this.
+// Red blobs that could be the marker: compact and round, with a gap below
+// them and something drawn below that (the marker floats 1.8 above the
+// selected walker's head, as big as a head; seen from above, the gap is
+// about half its height). A red walker's own head sits on its torso, and a
+// red hand on its forearm, with no such gap; but in a crowd one may stand
+// alone, and a figure behind may fill the marker's gap.
 inline std::vector<Box> markersAboveFigures(const Picture& p) {
-  auto red = [&](int x, int y) { return towardsColor(p.at(x, y), 2) > 0.3f; };
+  auto red = [&](int x, int y) { return isRed(p.at(x, y)); };
   std::vector<char> seen(static_cast<size_t>(p.width) * p.height, 0);
   std::vector<Box> found;
   for (int y = 0; y < p.height; ++y) {
@@ -178,7 +182,16 @@ inline std::vector<Box> markersAboveFigures(const Picture& p) {
       if (!round) {
         continue;
       }
-      // Past the blob's soft edge, something drawn below it.
+      // Past the blob's soft edge, nothing drawn in the gap.
+      int inTheGap = 0;
+      for (int row = box.y1 + 2; row <= std::min(p.height - 1, box.y1 + 1 + h / 4); ++row) {
+        for (int cx = box.x0; cx <= box.x1; ++cx) {
+          inTheGap += !isBackground(p.at(cx, row));
+        }
+      }
+      if (inTheGap > 0) {
+        continue;
+      }
       int drawnBelow = 0;
       for (int row = box.y1 + 2; row <= std::min(p.height - 1, box.y1 + 3 * h); ++row) {
         for (int cx = box.x0; cx <= box.x1; ++cx) {
@@ -191,4 +204,22 @@ inline std::vector<Box> markersAboveFigures(const Picture& p) {
     }
   }
   return found;
+}
+
+// The boxes of `found`, red blobs of one picture, around which `other` has
+// almost nothing red (less than a third of the blob, within `margin` pixels
+// of its box): in two pictures taken a few frames apart, what was not there
+// in the other one. A walker moves only a pixel or two in a few frames, and
+// a red head or hand with it.
+inline std::vector<Box> notIn(const Picture& other, const std::vector<Box>& found, int margin) {
+  std::vector<Box> alone;
+  for (const Box& b : found) {
+    const int red = countPixels(other, b.x0 - margin, b.y0 - margin, b.x1 - b.x0 + 1 + 2 * margin,
+                                b.y1 - b.y0 + 1 + 2 * margin,
+                                [&](int x, int y) { return isRed(other.at(x, y)); });
+    if (3 * red < b.pixels) {
+      alone.push_back(b);
+    }
+  }
+  return alone;
 }

@@ -10,6 +10,7 @@ set(quillan_unit_test_sources
   unit/mesh_test.cpp
   unit/pacing_test.cpp
   unit/ring_test.cpp
+  unit/shader_dialect_desktop_test.cpp
   unit/shader_source_test.cpp
   unit/stress_test.cpp
   support/allocation_counter.cpp

@@ -5,18 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/loader_lines.h"
 #include "tests/support/picture.h"
 #include "tests/support/process.h"
+#include "tests/support/runner.h"
 #include "tests/support/x11.h"
 #include "tests/support/xvfb.h"
 
@@ -33,10 +32,6 @@ std::string withCrlf(const std::string& text) {
     result += c == '\n' ? std::string("\r\n") : std::string(1, c);
   }
   return result;
-}
-
-void settle(double seconds = 0.7) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 // Every file of the program's folder, as the zip holds it.
@@ -76,16 +71,15 @@ std::string unpack() {
   return program;
 }
 
-struct WineRun {
-  Child child;
-  unsigned long windowId = 0;
-};
-
-WineRun startUnderWine(const std::string& folder) {
-  WineRun run;
-  run.child = startChild({"/usr/bin/wine", "quillan.exe"}, folder);
-  run.windowId = waitForWindow("Quillan", 90.0);
-  return run;
+// The program under Wine. No frame count reaches us from under Wine: what
+// the tests wait for, they see in pictures of the window.
+RunSpec wineSpec(const std::string& folder) {
+  RunSpec spec;
+  spec.command = {"/usr/bin/wine", "quillan.exe"};
+  spec.cwd = folder;
+  spec.countFrames = false;
+  spec.windowSeconds = 90;
+  return spec;
 }
 
 // The folder as a Windows path (Wine's Z: drive is the host's root).
@@ -145,6 +139,27 @@ Picture take(unsigned long windowId, const std::string& path) {
   return load(path);
 }
 
+// Whether the window shows the program's drawing (its clear color over
+// most of it) and, with `moving`, the loop going on: a later picture that
+// differs, the walkers having moved. Waited for as long as a busy machine
+// needs.
+bool drawing(unsigned long windowId, const std::string& path, bool moving = true) {
+  Picture first;
+  return waitUntil(
+      [&] {
+        const Picture p = take(windowId, path);
+        if (p.width == 0 || backgroundPixels(p) <= p.width * p.height / 2) {
+          return false;
+        }
+        if (!moving || (first.width == p.width && differingPixels(first, p) > 0)) {
+          return true;
+        }
+        first = p;
+        return false;
+      },
+      60.0);
+}
+
 // Walker-colored pixels in the middle third of the picture, across and
 // down: where the chase camera keeps the selected walker, and where the
 // first-person camera, looking ahead out of its head, sees none of it (only
@@ -170,22 +185,22 @@ void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 class WineProgramEnds : public WineProgram, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(WineProgramEnds, OpensItsWindowPrintsTheLoaderLinesAndEndsWithStatusZero) {
-  const WineRun run = startUnderWine(unpack());
-  ASSERT_NE(run.windowId, 0ul) << "no window appeared; stdout: " << readFile(run.child.outPath);
-  const Size size = windowSize(run.windowId);
+  ProgramRun run(wineSpec(unpack()));
+  ASSERT_NE(run.window, 0ul) << "no window appeared; stdout: " << run.out();
+  const Size size = windowSize(run.window);
   EXPECT_EQ(size.width, 1024);
   EXPECT_EQ(size.height, 768);
-  settle(0.5);
+  ASSERT_TRUE(drawing(run.window, makeTempDir() + "/window.png"));
   if (GetParam().key != nullptr) {
-    pressKey(run.windowId, GetParam().key);
+    pressKey(run.window, GetParam().key);
   } else {
-    requestClose(run.windowId);  // what a window manager's close button sends
+    requestClose(run.window);  // what a window manager's close button sends
   }
   // Without a window manager Wine takes about two seconds to let the window
   // go after the program has asked to close it.
-  EXPECT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
-  EXPECT_EQ(readFile(run.child.outPath), withCrlf(normalLoaderLines()));
-  EXPECT_EQ(readFile(run.child.errPath), "");
+  EXPECT_EQ(run.waitForEnd(60.0), std::optional<int>(0));
+  EXPECT_EQ(run.out(), withCrlf(normalLoaderLines()));
+  EXPECT_EQ(run.err(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Wine, WineProgramEnds,
@@ -196,13 +211,14 @@ INSTANTIATE_TEST_SUITE_P(Wine, WineProgramEnds,
 TEST_F(WineProgram, WithoutShadersItSaysImpossibleToOpenAndRunsUntilQ) {
   const std::string folder = unpack();
   runCommand({"rm", "-r", folder + "/Shaders"});
-  const WineRun run = startUnderWine(folder);
-  ASSERT_NE(run.windowId, 0ul) << readFile(run.child.outPath);
-  settle(1.0);
+  ProgramRun run(wineSpec(folder));
+  ASSERT_NE(run.window, 0ul) << run.out();
+  // It goes on clearing its window, with nothing drawn, until Q.
+  ASSERT_TRUE(drawing(run.window, makeTempDir() + "/window.png", /*moving=*/false));
   EXPECT_TRUE(stillRunning(run.child)) << "it ended on its own";
-  pressKey(run.windowId, "q");
-  EXPECT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
-  EXPECT_EQ(readFile(run.child.outPath), withCrlf(cannotOpenLine(kVertexShaderFile)));
+  pressKey(run.window, "q");
+  EXPECT_EQ(run.waitForEnd(60.0), std::optional<int>(0));
+  EXPECT_EQ(run.out(), withCrlf(cannotOpenLine(kVertexShaderFile)));
 }
 
 // V from the first-person camera, which looks out of the one walker's head,
@@ -210,29 +226,31 @@ TEST_F(WineProgram, WithoutShadersItSaysImpossibleToOpenAndRunsUntilQ) {
 // marker; C moves the marker to the next walker once there is one.
 TEST_F(WineProgram, VAndCChangeThePicture) {
   const std::string shots = makeTempDir();
-  const WineRun run = startUnderWine(unpack());
-  ASSERT_NE(run.windowId, 0ul) << readFile(run.child.outPath);
-  settle(0.3);  // before the second walker, which could cross the view ahead
-  const Picture firstPerson = take(run.windowId, shots + "/first-person.png");
-  // No frame count reaches us from under Wine: each view is waited for in
-  // the pictures themselves, for as long as a busy machine needs.
-  pressKey(run.windowId, "v");  // free look
-  pressKey(run.windowId, "v");  // chase
+  ProgramRun run(wineSpec(unpack()));
+  ASSERT_NE(run.window, 0ul) << run.out();
+  // The first picture drawn, before the second walker, which could cross
+  // the view ahead, comes in.
+  ASSERT_TRUE(drawing(run.window, shots + "/first-person.png", /*moving=*/false));
+  const Picture firstPerson = load(shots + "/first-person.png");
+  // Each view is waited for in the pictures themselves, for as long as a
+  // busy machine needs.
+  pressKey(run.window, "v");  // free look
+  pressKey(run.window, "v");  // chase
   Picture chase;
   waitUntil(
       [&] {
-        chase = take(run.windowId, shots + "/chase.png");
+        chase = take(run.window, shots + "/chase.png");
         return walkerPixelsInTheMiddle(chase) > 500;
       },
       30.0);
   EXPECT_LT(walkerPixelsInTheMiddle(firstPerson), 20) << "pictures in " << shots;
   EXPECT_GT(walkerPixelsInTheMiddle(chase), 500) << "pictures in " << shots;
 
-  pressKey(run.windowId, "v");  // overview
+  pressKey(run.window, "v");  // overview
   std::vector<Box> markers;
   waitUntil(
       [&] {
-        markers = markersAboveFigures(take(run.windowId, shots + "/overview.png"));
+        markers = markersAboveFigures(take(run.window, shots + "/overview.png"));
         return markers.size() == 1;
       },
       30.0);
@@ -241,21 +259,24 @@ TEST_F(WineProgram, VAndCChangeThePicture) {
   // The second walker comes in frame 100; until then C keeps the first. The
   // marker jumps from one walker to another at once; a walker itself drifts
   // only a few pixels between two pictures.
+  const auto jumped = [](const std::vector<Box>& before, const std::vector<Box>& after) {
+    return before.size() == 1 && after.size() == 1 &&
+           (std::abs(after[0].x0 - before[0].x0) > 20 || std::abs(after[0].y0 - before[0].y0) > 20);
+  };
   bool moved = false;
   for (int attempt = 0; attempt < 40 && !moved; ++attempt) {
-    const std::vector<Box> before =
-        markersAboveFigures(take(run.windowId, shots + "/before-c.png"));
-    pressKey(run.windowId, "c");
-    settle();
-    const std::vector<Box> after = markersAboveFigures(take(run.windowId, shots + "/after-c.png"));
-    moved =
-        before.size() == 1 && after.size() == 1 &&
-        (std::abs(after[0].x0 - before[0].x0) > 20 || std::abs(after[0].y0 - before[0].y0) > 20);
+    const std::vector<Box> before = markersAboveFigures(take(run.window, shots + "/before-c.png"));
+    pressKey(run.window, "c");
+    moved = waitUntil(
+        [&] {
+          return jumped(before, markersAboveFigures(take(run.window, shots + "/after-c.png")));
+        },
+        1.0);
   }
   EXPECT_TRUE(moved) << "the marker stayed over the first walker (pictures in " << shots << ")";
 
-  pressKey(run.windowId, "q");
-  EXPECT_EQ(waitChild(run.child, 60.0), std::optional<int>(0));
+  pressKey(run.window, "q");
+  EXPECT_EQ(run.waitForEnd(60.0), std::optional<int>(0));
 }
 
 // From a command prompt: the console program's lines reach it in order, and

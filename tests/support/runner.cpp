@@ -1,0 +1,57 @@
+#include "tests/support/runner.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "tests/support/x11.h"
+
+namespace {
+
+std::vector<std::string> commandOf(const RunSpec& spec) {
+  if (spec.trace.empty()) {
+    return spec.command;
+  }
+  std::vector<std::string> command = {"/usr/bin/apitrace", "trace", "-o", spec.trace};
+  command.insert(command.end(), spec.command.begin(), spec.command.end());
+  return command;
+}
+
+}  // namespace
+
+ProgramRun::ProgramRun(const RunSpec& spec)
+    : count(newFrameCount()), countsFrames(spec.countFrames) {
+  child = startChild(commandOf(spec), spec.cwd,
+                     spec.countFrames ? count.environment(spec.env) : spec.env);
+  window = waitForWindow("Quillan", spec.windowSeconds);
+}
+
+ProgramRun::~ProgramRun() {
+  if (!ended && child.pid > 0) {
+    kill(-child.pid, SIGKILL);  // its whole group: a tracer's program, Wine's
+    waitpid(child.pid, nullptr, 0);
+  }
+}
+
+bool ProgramRun::waitForFrame(int frame, double timeoutSeconds) const {
+  return count.waitFor(frame, timeoutSeconds);
+}
+
+bool ProgramRun::press(const std::string& key) const {
+  const int before = frames();
+  pressKey(window, key);
+  return waitForFrame(before + 4);
+}
+
+std::optional<int> ProgramRun::waitForEnd(double timeoutSeconds) {
+  const std::optional<int> status = waitChild(child, timeoutSeconds);
+  ended = true;  // or killed by waitChild
+  return status;
+}
+
+std::optional<int> ProgramRun::endWith(const std::string& key, double timeoutSeconds) {
+  if (window == 0 || (countsFrames && !waitForFrame(3))) {
+    return waitForEnd(0);
+  }
+  pressKey(window, key);
+  return waitForEnd(timeoutSeconds);
+}
