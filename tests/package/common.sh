@@ -1,16 +1,8 @@
 # Shared by the package tests (sourced): a scratch folder and an Xvfb display
 # of their own, both removed on exit, and a run of an installed launcher.
 
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/display.sh"
-
-scratch=$(mktemp -d)
-program=
-cleanup() {
-  if [[ -n "$program" ]]; then end_group "$program"; fi
-  stop_display
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/common.sh"
+scratch_dir
 
 fail() {
   echo "FAIL: $*" >&2
@@ -26,15 +18,10 @@ run_launcher() {
   local out="$scratch/out" err="$scratch/err"
   echo "running $command from /, then $key"
   # In a process group of its own, so that a failure ends all it started.
-  (cd / && export PATH="${path_prefix:+$path_prefix:}$PATH" && exec setsid "$command") >"$out" 2>"$err" &
-  program=$!
+  PATH="${path_prefix:+$path_prefix:}$PATH" start_program_in / "$command" >"$out" 2>"$err"
   # Until the window shows or the process ends, bounded so a hang fails.
-  local window= tries=0
-  while [[ -z "$window" ]] && ! ended "$program" && ((tries++ < 600)); do
-    window=$(xdotool search --onlyvisible --name '^Quillan$' 2>/dev/null | head -n 1) || true
-    [[ -n "$window" ]] || sleep 0.1
-  done
-  if [[ -z "$window" ]]; then
+  local window
+  if ! window=$(find_window 60 "$program"); then
     cat "$out" "$err" >&2
     local status=0
     ! ended "$program" || { wait "$program" || status=$?; program=; fail "$command ended with status $status before a window appeared"; }
