@@ -20,11 +20,11 @@ EM_JS(double, pageClockMs, (), { return performance.now(); });
 // user-callback path, as its own sleep's does, so that the program's exit
 // from there ends the run quietly; the runtime is kept alive meanwhile.
 EM_JS(double, waitForRefreshMs, (), {
-  return Asyncify.handleSleep((wakeUp) => {
+  return Asyncify.handleSleep(function(wakeUp) {
     runtimeKeepalivePush();
-    requestAnimationFrame((time) => {
+    requestAnimationFrame(function(time) {
       runtimeKeepalivePop();
-      callUserCallback(() => wakeUp(time));
+      callUserCallback(function() { wakeUp(time); });
     });
   });
 });

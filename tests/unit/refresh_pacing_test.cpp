@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,8 +28,8 @@ struct DrawnStep {
 };
 
 Rig rig;
-double now = 0.0;  // ms
-int refreshes = 0;  // waited for
+double now = 0.0;     // ms
+int refreshes = 0;    // waited for
 int nextRefresh = 0;  // its number: the refresh at nextRefresh * periodMs
 
 double fakeClock() { return now; }
@@ -56,8 +57,9 @@ std::vector<DrawnStep> run(const Rig& s, double untilMs) {
     steps.push_back({now, index == 0 ? 0.0 : schedule.dueMs, refreshes});
     now += index == s.slowStep ? s.slowStepMs : s.stepMs;
     // The first step's sleep is what the frame budget leaves.
-    schedule = index == 0 ? nextStep(firstStep(now, kFrameBudgetMs - s.stepMs), fakeClock, fakeRefresh)
-                          : nextStep(schedule, fakeClock, fakeRefresh);
+    schedule = index == 0
+                   ? nextStep(firstStep(now, kFrameBudgetMs - s.stepMs), fakeClock, fakeRefresh)
+                   : nextStep(schedule, fakeClock, fakeRefresh);
   }
   return steps;
 }
@@ -136,7 +138,8 @@ TEST(RefreshPacing, ALongerLagIsDroppedNotRacedThrough) {
   EXPECT_GE(refreshMs, hidden.pauseToMs);
   EXPECT_LT(refreshMs, hidden.pauseToMs + hidden.periodMs);
   EXPECT_DOUBLE_EQ(resumed->dueMs, refreshMs);
-  EXPECT_NE(std::next(resumed)->refresh, resumed->refresh) << "the next step waits for its own time";
+  EXPECT_NE(std::next(resumed)->refresh, resumed->refresh)
+      << "the next step waits for its own time";
   for (auto step = resumed; step != steps.end(); ++step) {
     ASSERT_DOUBLE_EQ(step->dueMs, refreshMs + (step - resumed) * kFrameBudgetMs);
   }
