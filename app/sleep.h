@@ -1,7 +1,9 @@
 #pragma once
 
 // Sleeps for ms milliseconds; a request of 0 still yields to the system.
-// Each platform has its own, in app/sleep_<platform>.cpp.
+// Each platform has its own, in app/sleep_<platform>.cpp. The web's waits
+// instead for the display refresh at its next step (app/refresh_pacing.h),
+// which is where a page can show a picture.
 void sleepMs(int ms);
 
 // Ends a frame that has spent its whole budget, so that no sleep is due.

@@ -163,6 +163,7 @@ void BM_PacedLoopOneWalker(benchmark::State& state) {
   setFigure(state, "frames measured", static_cast<double>(periods.size()));
   setFigure(state, "draws a frame (fewest)", *fewest);
   setFigure(state, "draws a frame (most)", *most);
+  setFigure(state, "steps a second", static_cast<double>(periods.size()) * 1e9 / loopWallNs);
   setFigure(state, "period median, ms", median(periods));
   setFigure(state, "period 1st percentile, ms", percentile(periods, 1.0));
   setFigure(state, "period 99th percentile, ms", percentile(periods, 99.0));

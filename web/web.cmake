@@ -48,9 +48,6 @@ function(quillan_web_page target)
     OUTPUT_NAME index SUFFIX .html
     RUNTIME_OUTPUT_DIRECTORY ${QUILLAN_WEB_PAGE_DIR})
   target_link_options(${target} PRIVATE
-    # The frame loop stays a plain loop: its sleep unwinds to the browser
-    # and comes back (app/sleep_web.cpp).
-    -sASYNCIFY
     # exit() after shutdown ends the run and tells the page (Module.onExit).
     -sEXIT_RUNTIME=1
     # The page makes the WebGL 2 context itself: opaque like a desktop

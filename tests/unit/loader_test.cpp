@@ -14,14 +14,14 @@ struct LoaderCase {
 
 const LoaderCase kCases[] = {
     // GLEW_OK goes on as it always has.
-    {GLEW_OK, true, true, true},
-    {GLEW_OK, false, false, true},
+    {kLoaderOk, true, true, true},
+    {kLoaderOk, false, false, true},
     // No GLX display (an EGL context): only with a current context and
     // every entry point loaded.
-    {GLEW_ERROR_NO_GLX_DISPLAY, true, true, true},
-    {GLEW_ERROR_NO_GLX_DISPLAY, false, true, false},
-    {GLEW_ERROR_NO_GLX_DISPLAY, true, false, false},
-    {GLEW_ERROR_NO_GLX_DISPLAY, false, false, false},
+    {kLoaderNoGlxDisplay, true, true, true},
+    {kLoaderNoGlxDisplay, false, true, false},
+    {kLoaderNoGlxDisplay, true, false, false},
+    {kLoaderNoGlxDisplay, false, false, false},
     // Every other failure ends start-up, whatever else holds.
     {GLEW_ERROR_NO_GL_VERSION, true, true, false},
     {GLEW_ERROR_GL_VERSION_10_ONLY, true, true, false},

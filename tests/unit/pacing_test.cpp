@@ -1,13 +1,9 @@
 #include "app/pacing.h"
 
-#include <chrono>
-
 #include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "app/sleep.h"
 
 namespace {
 
@@ -57,17 +53,6 @@ TEST(Pacing, PaceFrameReadsTheClockOnceAndSleepsOnlyWithBudgetLeft) {
   paceFrame(0.0, fakeClock, fakeSleep, fakeSpent);
   EXPECT_EQ(sleeps, (std::vector<int>{10, 0}));
   EXPECT_EQ(spentFrames, 2);  // once for each frame without a sleep, never with one
-}
-
-// A sleep may overrun on a busy machine, never fall short: only the lower
-// bound is checked.
-TEST(Pacing, SleepMsSleepsAtLeastThatManyMilliseconds) {
-  for (const int ms : {1, 12, 30}) {
-    const auto start = std::chrono::steady_clock::now();
-    sleepMs(ms);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ms))
-        << ms << " ms";
-  }
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
-# The pure-logic tests, shared by the native build (tests/CMakeLists.txt)
-# and the Windows one (tests/windows/CMakeLists.txt): unit_tests and
-# frame_allocation_tests are built from these.
+# The pure-logic tests, shared by the native build (tests/CMakeLists.txt),
+# the Windows one (tests/windows/CMakeLists.txt) and the web's
+# (tests/web/unit/CMakeLists.txt): unit_tests and frame_allocation_tests are
+# built from these. Each platform's sleep has a test of its own: the
+# desktop's and Windows' sleep for a time, the web's waits for refreshes.
+if(EMSCRIPTEN)
+  set(quillan_sleep_test unit/sleep_web_test.cpp)
+else()
+  set(quillan_sleep_test unit/sleep_test.cpp)
+endif()
 set(quillan_unit_test_sources
   unit/camera_test.cpp
   unit/figure_test.cpp
@@ -9,9 +16,11 @@ set(quillan_unit_test_sources
   unit/loader_test.cpp
   unit/mesh_test.cpp
   unit/pacing_test.cpp
+  unit/refresh_pacing_test.cpp
   unit/ring_test.cpp
   unit/shader_dialect_desktop_test.cpp
   unit/shader_source_test.cpp
+  ${quillan_sleep_test}
   unit/stress_test.cpp
   support/allocation_counter.cpp
   support/draw_recorder.cpp

@@ -41,12 +41,13 @@ export async function serveFolder(folder, served = () => true) {
 
 // Debian's Chromium, headless, with WebGL 2 on SwiftShader. It resolves no
 // host but 127.0.0.1, so nothing reaches another host (its own service
-// look-ups included).
-export function launchChromium(extraArgs = []) {
+// look-ups included). Without GPU compositing unless asked for (the
+// benchmark compares both).
+export function launchChromium(extraArgs = [], { gpuCompositing = false } = {}) {
   const args = [
     '--use-angle=swiftshader',
     '--enable-unsafe-swiftshader',
-    '--disable-gpu-compositing',
+    ...(gpuCompositing ? [] : ['--disable-gpu-compositing']),
     '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1',
     '--no-first-run',
     '--no-default-browser-check',

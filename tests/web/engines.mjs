@@ -208,8 +208,13 @@ export function enginesToTest() {
 }
 
 // Starts engine name, with a display of its own when it draws in a window.
+// Also chromium-gpu-compositing, headless Chromium with GPU compositing,
+// for the benchmark.
 export async function launchEngine(name) {
   if (name === 'chromium') return puppeteerDriver(await launchChromium());
+  if (name === 'chromium-gpu-compositing') {
+    return puppeteerDriver(await launchChromium([], { gpuCompositing: true }));
+  }
   const display = await startXvfb();
   try {
     if (name === 'chromium-angle-gl') {

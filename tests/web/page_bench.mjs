@@ -1,20 +1,28 @@
-// Figures of the web page in headless Chromium on SwiftShader, printed as
-// table rows "| figure | value |"; nothing in here judges a time.
-//   node page_bench.mjs PAGE_DIR [RUNS]
-// For each of RUNS fresh page loads (a browser of its own each):
+// Figures of the web page in one browser engine (tests/web/engines.mjs),
+// printed as table rows "| figure | value |"; nothing in here judges a time.
+//   node page_bench.mjs PAGE_DIR [RUNS] [ENGINE]
+// ENGINE: chromium (headless on SwiftShader, without GPU compositing, as in
+// the page's tests; the default), chromium-gpu-compositing, chromium-angle-gl,
+// firefox or webkit. For each of RUNS fresh page loads (a browser of its own
+// each):
 //  - the time from the start of the navigation to the first frame's start
 //    (its clear) and to the second's (the first frame drawn and handed to
-//    the browser, which shows it, and back);
-//  - the frame period while the program has its first walker alone (frames
-//    1 to 100: the first new walker is drawn in frame 101), from the starts
-//    of consecutive frames.
+//    the browser, which shows it, and back); not for WebKit, whose driver
+//    runs nothing before the page's scripts;
+//  - while the program has its first walker alone (13 draws a frame, until
+//    the first new walker in frame 101): the steps a second and the period
+//    between the starts of consecutive steps; and the browser's animation
+//    frames (its display refreshes) meanwhile: how often they come, and how
+//    many steps one of them draws at most.
 
 import { resolve } from 'node:path';
 
-import { launchChromium, recordWebGL, serveFolder, waitInPage } from './browser.mjs';
+import { recordWebGL, serveFolder } from './browser.mjs';
+import { launchEngine } from './engines.mjs';
 
 const pageDir = resolve(process.argv[2] ?? '../../build-web');
 const runs = Number(process.argv[3] ?? 5);
+const engine = process.argv[4] ?? 'chromium';
 const kOneWalkerFrames = 100;
 
 const median = (xs) => quantile(xs, 0.5);
@@ -26,47 +34,88 @@ function quantile(xs, q) {
 }
 const ms = (x) => x.toFixed(x < 10 ? 2 : 1);
 
+// Runs in the page, after recordWebGL: the time of every animation frame it
+// is called back in, and the frames begun by then (the first 400).
+function recordRefreshes() {
+  const refreshes = [];
+  window.__refreshes = refreshes;
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => request((time) => {
+    if (refreshes.length < 400) refreshes.push({ time, frames: window.__quillan.frames });
+    callback(time);
+  });
+}
+
 const server = await serveFolder(pageDir);
 const firstFrame = [];
 const secondFrame = [];
 const loaded = [];
 const periods = [];
-let oneWalkerFrames = true;
+let periodsMs = 0; // the one-walker steps' span, summed
+let refreshes = 0; // the refreshes' periods within it
+let refreshesMs = 0;
+let mostStepsARefresh = 0;
+let preload = true;
 try {
   for (let run = 0; run < runs; ++run) {
-    const browser = await launchChromium();
+    const driver = await launchEngine(engine);
     try {
-      const page = await browser.newPage();
-      await page.evaluateOnNewDocument(recordWebGL);
-      await page.goto(server.url, { waitUntil: 'load', timeout: 120000 });
-      await waitInPage(page, (n) => window.__quillan.frames > n, 300000, kOneWalkerFrames + 1);
-      const r = await page.evaluate(() => ({
+      preload = driver.preload;
+      await driver.open(server.url, [recordWebGL, recordRefreshes]);
+      if (!preload) {
+        await driver.run(recordWebGL);
+        await driver.run(recordRefreshes);
+      }
+      await driver.waitFor((n) => window.__quillan.frames > n, 300000, kOneWalkerFrames + 1);
+      const r = await driver.run(() => ({
         starts: window.__quillan.frameStarts,
         draws: window.__quillan.drawsPerFrame,
         load: performance.getEntriesByType('navigation')[0].loadEventStart,
+        refreshes: window.__refreshes,
       }));
-      firstFrame.push(r.starts[0]);
-      secondFrame.push(r.starts[1]);
-      loaded.push(r.load);
-      for (let f = 1; f < kOneWalkerFrames; ++f) periods.push(r.starts[f] - r.starts[f - 1]);
-      oneWalkerFrames &&= r.draws.slice(0, kOneWalkerFrames).every((d) => d === 13);
+      if (preload) {
+        firstFrame.push(r.starts[0]);
+        secondFrame.push(r.starts[1]);
+        loaded.push(r.load);
+      }
+      // Steps i with one walker; draws[i] is step i's count.
+      const one = [];
+      for (let i = 0; i < r.draws.length; ++i) if (r.draws[i] === 13) one.push(i);
+      for (let k = 1; k < one.length; ++k) {
+        if (one[k] === one[k - 1] + 1) periods.push(r.starts[one[k]] - r.starts[one[k - 1]]);
+      }
+      periodsMs += r.starts[one[one.length - 1]] - r.starts[one[0]];
+      // The refreshes from the first one-walker step to the last, each with
+      // the steps begun in its callback.
+      const during = r.refreshes.filter((x) => x.frames > one[0] && x.frames <= one[one.length - 1]);
+      refreshes += during.length - 1;
+      refreshesMs += during[during.length - 1].time - during[0].time;
+      for (let i = 0; i + 1 < during.length; ++i) {
+        mostStepsARefresh = Math.max(mostStepsARefresh, during[i + 1].frames - during[i].frames);
+      }
     } finally {
-      await browser.close();
+      await driver.close();
     }
   }
 } finally {
   await server.close();
 }
 
+const unseen = '-';
 const rows = [
   ['page loads (fresh browser each)', `${runs}`],
-  ['navigation to the load event, median ms', ms(median(loaded))],
-  ['navigation to the first frame\'s start, median ms', ms(median(firstFrame))],
-  ['navigation to the first frame shown (2nd frame\'s start), median ms', ms(median(secondFrame))],
-  ['· fastest / slowest, ms', `${ms(Math.min(...secondFrame))} / ${ms(Math.max(...secondFrame))}`],
-  ['frame period, 1 walker: periods', `${periods.length}${oneWalkerFrames ? '' : ' (not all with one walker!)'}`],
-  ['frame period, 1 walker: median ms', ms(median(periods))],
-  ['frame period, 1 walker: 1st percentile ms', ms(quantile(periods, 0.01))],
-  ['frame period, 1 walker: 99th percentile ms', ms(quantile(periods, 0.99))],
+  ['navigation to the load event, median ms', preload ? ms(median(loaded)) : unseen],
+  ['navigation to the first frame\'s start, median ms', preload ? ms(median(firstFrame)) : unseen],
+  ['navigation to the first frame shown (2nd frame\'s start), median ms',
+    preload ? ms(median(secondFrame)) : unseen],
+  ['· fastest / slowest, ms',
+    preload ? `${ms(Math.min(...secondFrame))} / ${ms(Math.max(...secondFrame))}` : unseen],
+  ['steps measured, 1 walker', `${periods.length}`],
+  ['steps a second, 1 walker', (periods.length * 1000 / periodsMs).toFixed(1)],
+  ['refreshes (animation frames) a second, 1 walker', (refreshes * 1000 / refreshesMs).toFixed(1)],
+  ['steps drawn at one refresh, most', `${mostStepsARefresh}`],
+  ['step period, 1 walker: median ms', ms(median(periods))],
+  ['step period, 1 walker: 1st percentile ms', ms(quantile(periods, 0.01))],
+  ['step period, 1 walker: 99th percentile ms', ms(quantile(periods, 0.99))],
 ];
 for (const [what, value] of rows) console.log(`| ${what} | ${value} |`);
