@@ -1,12 +1,15 @@
 # The pure-logic tests, shared by the native build (tests/CMakeLists.txt),
 # the Windows one (tests/windows/CMakeLists.txt) and the web's
 # (tests/web/unit/CMakeLists.txt): unit_tests and frame_allocation_tests are
-# built from these. Each platform's sleep has a test of its own: the
-# desktop's and Windows' sleep for a time, the web's waits for refreshes.
+# built from these. What differs by platform has tests of its own: the
+# desktop's and Windows' sleep for a time, the web's waits for refreshes;
+# the loader's entry points are GLEW's there and WebGL's here; each has its
+# shader dialect.
 if(EMSCRIPTEN)
-  set(quillan_sleep_test unit/sleep_web_test.cpp)
+  set(quillan_platform_tests unit/shader_dialect_web_test.cpp unit/sleep_web_test.cpp)
 else()
-  set(quillan_sleep_test unit/sleep_test.cpp)
+  set(quillan_platform_tests unit/loader_glew_test.cpp unit/shader_dialect_desktop_test.cpp
+    unit/sleep_test.cpp)
 endif()
 set(quillan_unit_test_sources
   unit/camera_test.cpp
@@ -18,9 +21,8 @@ set(quillan_unit_test_sources
   unit/pacing_test.cpp
   unit/refresh_pacing_test.cpp
   unit/ring_test.cpp
-  unit/shader_dialect_desktop_test.cpp
   unit/shader_source_test.cpp
-  ${quillan_sleep_test}
+  ${quillan_platform_tests}
   unit/stress_test.cpp
   support/allocation_counter.cpp
   support/draw_recorder.cpp
