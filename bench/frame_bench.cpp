@@ -49,7 +49,8 @@ void BM_FullRingFrame(benchmark::State& state) {
     const Clock::time_point start = Clock::now();
     const glm::mat4 view = cameraView(ring, kBenchCameraMode);
     drawWalkers(ring, kBenchCameraMode, projection, view);
-    benchmark::DoNotOptimize(lastDrawnMatrix());
+    glm::mat4 drawn = lastDrawnMatrix();  // a copy: DoNotOptimize of a const is deprecated
+    benchmark::DoNotOptimize(drawn);
     frames.push_back(microsecondsSince(start));
   }
   const double perFrame = median(frames);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/run_error.h"
+
 namespace {
 
 // The figure names of the benchmark now running, in the order they were
@@ -73,9 +75,9 @@ class TableReporter : public benchmark::BenchmarkReporter {
     for (const Run& run : runs) {
       const std::string measurement =
           run.report_label.empty() ? run.benchmark_name() : run.report_label;
-      if (run.error_occurred) {
+      if (runFailed(run)) {
         failed_ = true;
-        printRow(measurement, "failed: " + run.error_message, "");
+        printRow(measurement, "failed: " + runErrorMessage(run), "");
         continue;
       }
       // With repetitions, only the median of each figure is shown.
