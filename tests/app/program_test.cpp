@@ -103,8 +103,8 @@ struct ProgramTrace {
 
 ProgramTrace startTraced() {
   ProgramTrace traced{{}, makeTempDir() + "/run.trace", newFrameCount()};
-  traced.run.child = startChild({"/usr/bin/apitrace", "trace", "-o", traced.trace, kBinary},
-                                kSourceDir, traced.count.environment());
+  traced.run.child =
+      startTracedChild(traced.trace, kBinary, kSourceDir, traced.count.environment());
   traced.run.windowId = waitForWindow("Quillan", 30.0);
   return traced;
 }

@@ -26,8 +26,8 @@ struct TracedProgram {
 
 TracedProgram startTraced() {
   TracedProgram run{{}, makeTempDir() + "/run.trace", newFrameCount()};
-  run.child = startChild({"/usr/bin/apitrace", "trace", "-o", run.trace, QUILLAN_BINARY},
-                         QUILLAN_SOURCE_DIR, run.count.environment());
+  run.child =
+      startTracedChild(run.trace, QUILLAN_BINARY, QUILLAN_SOURCE_DIR, run.count.environment());
   run.window = waitForWindow("Quillan", 30.0);
   return run;
 }

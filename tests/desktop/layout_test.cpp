@@ -58,8 +58,7 @@ class KeyboardLayout : public ::testing::TestWithParam<Layout> {
 // in what each frame draws.
 TEST_P(KeyboardLayout, TheKeysMarkedVAndCActOnceAndQEndsTheRun) {
   const std::string trace = makeTempDir() + "/keys.trace";
-  const Child child =
-      startChild({"/usr/bin/apitrace", "trace", "-o", trace, kBinary}, kSourceDir);
+  const Child child = startTracedChild(trace, kBinary, kSourceDir);
   const unsigned long windowId = waitForWindow("Quillan", 30.0);
   ASSERT_NE(windowId, 0ul);
   std::this_thread::sleep_for(std::chrono::seconds(6));  // a second walker comes in frame 100

@@ -105,8 +105,7 @@ class UnderOpenbox : public ::testing::Test {
   // The program, traced, and its window once the manager has mapped it.
   void startProgram() {
     trace_ = makeTempDir() + "/run.trace";
-    program_ = startChild({"/usr/bin/apitrace", "trace", "-o", trace_, kBinary}, kSourceDir,
-                          {{"MESA_DEBUG", "1"}});
+    program_ = startTracedChild(trace_, kBinary, kSourceDir, {{"MESA_DEBUG", "1"}});
     windowId_ = waitForWindow("Quillan", 30.0);
   }
 
