@@ -46,7 +46,7 @@ set(developer "The Quillan developers")
 if(appstream_version VERSION_LESS 1.0)
   set(QUILLAN_METAINFO_DEVELOPER "<developer_name>${developer}</developer_name>")
 else()
-  set(QUILLAN_METAINFO_DEVELOPER "<developer id=\"org.quillan\">\n    <name>${developer}</name>\n  </developer>")
+  set(QUILLAN_METAINFO_DEVELOPER "<developer id=\"org.quillan\"><name>${developer}</name></developer>")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/org.quillan.quillan.metainfo.xml.in
   ${PROJECT_BINARY_DIR}/packaging/org.quillan.quillan.metainfo.xml @ONLY)

@@ -46,7 +46,8 @@ if grep -Eq '^[EW]: ' "$scratch/lintian.out"; then problem "lintian shows errors
 # Branch protection is arm64's; the hardening-check that reports it (Debian
 # 13's) is told to leave it out, and the one before it rejects the option.
 hardening_options=(--nocfprotection)
-if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+hardening_help=$(hardening-check --help 2>&1 || true)
+if [[ $hardening_help == *--nobranchprotection* ]]; then
   hardening_options+=(--nobranchprotection)
 fi
 echo "--- hardening-check ${hardening_options[*]}"
