@@ -3,7 +3,7 @@
  * (glXMakeCurrent, glXSwapBuffers, ...) would go unrecorded. This opens
  * libGL.so.1 in its place, which has the same entry points, through the
  * first dlopen in the process (apitrace's, which wraps that name). GLFW 3.3
- * opens libGL.so.1 itself, and never comes here. */
+ * opens libGL.so.1 itself: there every call is only handed on. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <string.h>
