@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/glfw_platform.h"
 #include "app/keyboard.h"
 #include "app/loader.h"
 #include "app/window_queries.h"
@@ -25,6 +26,7 @@ void errorCallback(int /*error*/, const char* description) { std::fputs(descript
 
 void initGraphics() {
   glfwSetErrorCallback(errorCallback);
+  chooseWindowPlatform();
   if (!glfwInit()) {
     std::exit(1);  // the library has said why through errorCallback
   }

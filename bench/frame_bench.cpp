@@ -49,7 +49,7 @@ void BM_FullRingFrame(benchmark::State& state) {
     const Clock::time_point start = Clock::now();
     const glm::mat4 view = cameraView(ring, kBenchCameraMode);
     drawRing(ring, kBenchCameraMode, projection, view);
-    glm::mat4 drawn = lastDrawnMatrix();  // not const: newer Google Benchmark deprecates that
+    glm::mat4 drawn = lastDrawnMatrix();  // a copy: DoNotOptimize of a const is deprecated
     benchmark::DoNotOptimize(drawn);
     frames.push_back(microsecondsSince(start));
   }

@@ -33,7 +33,24 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/quillan.desktop
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/quillan.svg
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.quillan.quillan.metainfo.xml
+# The metainfo names its developer as the AppStream found reads it: 1.0
+# calls <developer_name> deprecated, 0.16 (Debian 12) does not know
+# <developer>. Without appstreamcli, the 1.0 form.
+find_program(APPSTREAMCLI_PROGRAM appstreamcli)
+set(appstream_version 1.0)
+if(APPSTREAMCLI_PROGRAM)
+  execute_process(COMMAND ${APPSTREAMCLI_PROGRAM} --version OUTPUT_VARIABLE appstream_says)
+  string(REGEX MATCH "[0-9]+\\.[0-9]+(\\.[0-9]+)?" appstream_version "${appstream_says}")
+endif()
+set(developer "The Quillan developers")
+if(appstream_version VERSION_LESS 1.0)
+  set(QUILLAN_METAINFO_DEVELOPER "<developer_name>${developer}</developer_name>")
+else()
+  set(QUILLAN_METAINFO_DEVELOPER "<developer id=\"org.quillan\"><name>${developer}</name></developer>")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/org.quillan.quillan.metainfo.xml.in
+  ${PROJECT_BINARY_DIR}/packaging/org.quillan.quillan.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/org.quillan.quillan.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 
 # The manual page and the changelog go in compressed the way Debian wants
@@ -83,6 +100,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# GLFW 3.4 draws a native Wayland window's title bar through a libdecor
+# plugin, which nothing brings along when recommends are left out.
+if(glfw3_VERSION VERSION_GREATER_EQUAL 3.4)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
+endif()
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE
   GROUP_READ GROUP_EXECUTE

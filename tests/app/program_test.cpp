@@ -64,7 +64,8 @@ TEST(Program, CommandLineArgumentsChangeNothing) {
 }
 
 TEST(Program, WithoutADisplayItEndsWithStatusOne) {
-  const Child child = startChild({kBinary}, kSourceDir, {{"DISPLAY", std::nullopt}});
+  const Child child = startChild({kBinary}, kSourceDir,
+                                 {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
   EXPECT_EQ(waitChild(child, 20.0), std::optional<int>(1));
   EXPECT_EQ(readFile(child.errPath), "X11: The DISPLAY environment variable is missing");
   EXPECT_EQ(readFile(child.outPath), "");

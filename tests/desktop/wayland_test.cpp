@@ -1,6 +1,8 @@
-// The program as a native Wayland client: the window library's Wayland
-// build (unpacked beside the build tree, the machine's own left alone) on a
-// headless weston, with no X display at all.
+// The program as a native Wayland client, with no X display of its own: on
+// a weston that shows its output in a window on an Xvfb of the test's own
+// (weston's headless output has no seat, on which GLFW 3.4 fails). GLFW 3.3
+// needs its Wayland build, unpacked beside the build tree (the machine's own
+// library left alone); GLFW 3.4 has Wayland built in.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,12 +21,13 @@
 #include "tests/support/loader_lines.h"
 #include "tests/support/picture.h"
 #include "tests/support/process.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
 const std::string kBinary = QUILLAN_BINARY;
 const std::string kSourceDir = QUILLAN_SOURCE_DIR;
-const std::string kWaylandGlfw = WAYLAND_GLFW_DIR;  // the unpacked package
+const std::string kWaylandGlfw = WAYLAND_GLFW_DIR;  // the unpacked package, or "" for none
 
 // The folder holding the Wayland build of libglfw.so.3, or "".
 std::string waylandLibraryFolder() {
@@ -44,10 +47,15 @@ void stop(const Child& child) {
   waitChild(child, 30.0);
 }
 
-// Where the program's background was cleared, seen through the compositor:
-// the clear color's alpha is 0, and weston's pixman renderer copies the
-// window's opaque region as it is, so the screenshot (which keeps the
-// output's alpha) is transparent exactly there.
+// Where the program's background was cleared, seen through the compositor.
+// The clear color's alpha is 0: weston 10's pixman renderer copies the
+// window as it is, so the screenshot (which keeps the output's alpha) is
+// transparent exactly there; weston 14's output on X is opaque, and there
+// the cleared pixels have the clear color.
+bool cleared(const Picture& p, int x, int y) {
+  return p.alpha(x, y) == 0 || (p.alpha(x, y) == 255 && isBackground(p.at(x, y)));
+}
+
 struct Cleared {
   int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
   int width() const { return x1 - x0 + 1; }
@@ -58,7 +66,7 @@ Cleared clearedArea(const Picture& p) {
   Cleared box{p.width, p.height, -1, -1};
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
-      if (p.alpha(x, y) == 0) {
+      if (cleared(p, x, y)) {
         box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
       }
     }
@@ -66,16 +74,17 @@ Cleared clearedArea(const Picture& p) {
   return box;
 }
 
-// The wires: drawn with alpha over the cleared background, they are the
-// pixels inside it that are not transparent.
+// The wires: drawn over the cleared background, they are the pixels inside
+// it that are not cleared.
 int wirePixels(const Picture& p, const Cleared& box) {
   return countPixels(p, box.x0, box.y0, box.width(), box.height(),
-                     [&](int x, int y) { return p.alpha(x, y) != 0; });
+                     [&](int x, int y) { return !cleared(p, x, y); });
 }
 
 TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
-  const std::string libraryFolder = waylandLibraryFolder();
-  ASSERT_NE(libraryFolder, "") << "no libglfw.so.3 under " << kWaylandGlfw;
+  const std::string libraryFolder = kWaylandGlfw.empty() ? "" : waylandLibraryFolder();
+  ASSERT_TRUE(kWaylandGlfw.empty() || !libraryFolder.empty())
+      << "no libglfw.so.3 under " << kWaylandGlfw;
 
   const std::string dir = makeTempDir();
   const std::string runtime = dir + "/runtime";
@@ -86,20 +95,30 @@ TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
                               {"WAYLAND_DISPLAY", socket},
                               {"DISPLAY", std::nullopt}};
 
+  XvfbServer xvfb = startXvfb();
+  ASSERT_FALSE(xvfb.display.empty());
   EnvChanges westonEnv = wayland;
   westonEnv["WAYLAND_DISPLAY"] = std::nullopt;
+  westonEnv["DISPLAY"] = xvfb.display;
   const Child weston =
-      startChild({"/usr/bin/weston", "--backend=headless-backend.so", "--use-pixman",
+      startChild({"/usr/bin/weston", "--backend=x11-backend.so", "--use-pixman",
                   "--socket=" + socket, "--debug", "--width=1280", "--height=1024"},
                  dir, westonEnv);
-  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(runtime + "/" + socket); }, 60.0))
-      << "weston did not start: " << readFile(weston.errPath);
+  const bool westonUp =
+      waitUntil([&] { return std::filesystem::exists(runtime + "/" + socket); }, 60.0);
+  if (!westonUp) {
+    stop(weston);
+    stopXvfb(xvfb);
+  }
+  ASSERT_TRUE(westonUp) << "weston did not start: " << readFile(weston.errPath);
 
   EnvChanges programEnv = wayland;
-  programEnv["LD_LIBRARY_PATH"] = libraryFolder;
+  if (!libraryFolder.empty()) {
+    programEnv["LD_LIBRARY_PATH"] = libraryFolder;
+  }
   programEnv["MESA_DEBUG"] = "1";
-  // The headless compositor has no keyboard, so the run ends by a signal:
-  // line buffering keeps what the program printed before it.
+  // No key is sent, so the run ends by a signal: line buffering keeps what
+  // the program printed before it.
   const Child program = startChild({"/usr/bin/stdbuf", "-oL", kBinary}, kSourceDir, programEnv);
 
   int shots = 0;
@@ -140,6 +159,7 @@ TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
   }
   stop(program);
   stop(weston);
+  stopXvfb(xvfb);
 
   EXPECT_EQ(readFile(program.outPath), normalLoaderLines());
   EXPECT_EQ(readFile(program.errPath), "") << "nothing on standard error, GL errors included";

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Debian's own checkers on the package that scripts/package makes: lintian
 # shows no error and no warning; hardening-check finds every hardening
-# feature but control-flow protection (Debian's standard flags have neither
-# that nor stack clash protection, which it only reports as unknown);
+# feature but control-flow protection (Debian 12's standard flags have
+# neither that nor stack clash protection, which it only reports as unknown)
+# and arm64's branch protection;
 # appstreamcli finds nothing to say about the metainfo, and it matches the
 # desktop entry; desktop-file-validate finds nothing to say about the desktop
 # entry; man renders the manual page without a warning. The release's
@@ -42,9 +43,17 @@ grep -v '^running with root privileges is not recommended!$' "$scratch/lintian.e
 [[ $lintian_status -eq 0 ]] || problem "lintian ended with status $lintian_status"
 if grep -Eq '^[EW]: ' "$scratch/lintian.out"; then problem "lintian shows errors or warnings"; fi
 
-echo "--- hardening-check --nocfprotection"
+# Branch protection is arm64's; the hardening-check that reports it (Debian
+# 13's) is told to leave it out, and the one before it rejects the option.
+hardening_options=(--nocfprotection)
+hardening_help=$(hardening-check --help 2>&1 || true)
+if [[ $hardening_help == *--nobranchprotection* ]]; then
+  hardening_options+=(--nobranchprotection)
+fi
+echo "--- hardening-check ${hardening_options[*]}"
 hardening_status=0
-hardening-check --nocfprotection "$program" >"$scratch/hardening.out" 2>&1 || hardening_status=$?
+hardening-check "${hardening_options[@]}" "$program" >"$scratch/hardening.out" 2>&1 ||
+  hardening_status=$?
 cat "$scratch/hardening.out"
 [[ $hardening_status -eq 0 ]] || problem "hardening-check ended with status $hardening_status"
 for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \

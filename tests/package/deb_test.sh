@@ -25,6 +25,10 @@ names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/[[:space:]]//g' | sort -
 needs() { grep -qx -- "$1" <<<"$names" || fail "Depends lacks $1 ($2)"; }
 needs libglfw3 GLFW
 needs libglew2.2 GLEW
+# GLFW 3.4's Wayland windows get their title bar from a libdecor plugin.
+if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' libglfw3)" ge 3.4; then
+  needs libdecor-0-plugin-1-cairo "title bars on Wayland"
+fi
 dpkg-deb -x "$deb" "$scratch/un packed"
 program_file="$scratch/un packed/usr/lib/quillan/quillan"
 libraries=$(ldd "$program_file")

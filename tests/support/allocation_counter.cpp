@@ -36,3 +36,15 @@ void operator delete(void* p) noexcept {
 }
 
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+// The nothrow forms (GoogleTest 1.16 allocates with them) take the same
+// path, so that what one form allocates the other frees without the
+// sanitizer calling it a mismatch.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (counting) {
+    ++counts.news;
+  }
+  return std::malloc(size != 0 ? size : 1);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }

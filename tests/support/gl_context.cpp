@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/glfw_platform.h"
 #include "render/mesh.h"
 #include "render/shader.h"
 #include "tests/support/display.h"
@@ -19,6 +20,7 @@ class GlContextEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     glfwSetErrorCallback([](int, const char* text) { std::fprintf(stderr, "GLFW: %s\n", text); });
+    chooseWindowPlatform();
     ASSERT_TRUE(glfwInit());
     glfwWindowHint(GLFW_SAMPLES, 0);  // exact pixels for the read-backs
     sharedWindow = glfwCreateWindow(1024, 768, "Quillan GL tests", nullptr, nullptr);

@@ -40,9 +40,12 @@ inline Picture load(const std::string& png) {
   // In a folder of this process's own: cases running side by side read the
   // same pictures.
   const std::string pam = makeTempDir() + "/picture.pam";
-  EXPECT_EQ(
-      runCommand({"convert", png, "-depth", "8", "-type", "TrueColorAlpha", "pam:" + pam}).status,
-      0)
+  // sRGB first: ImageMagick 7 keeps a grey picture grey (GRAYSCALE_ALPHA)
+  // whatever -type asks.
+  EXPECT_EQ(runCommand({"convert", png, "-colorspace", "sRGB", "-depth", "8", "-type",
+                        "TrueColorAlpha", "pam:" + pam})
+                .status,
+            0)
       << png;
   const std::string data = readFile(pam);
   Picture picture;

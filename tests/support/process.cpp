@@ -45,6 +45,21 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
+EnvChanges preloading(const std::string& library, EnvChanges env) {
+  const auto preload = env.find("LD_PRELOAD");
+  const char* inherited = std::getenv("LD_PRELOAD");
+  std::string libraries = library;
+  if (preload != env.end()) {
+    if (preload->second) {
+      libraries += ":" + *preload->second;
+    }
+  } else if (inherited != nullptr && *inherited != '\0') {
+    libraries += std::string(":") + inherited;
+  }
+  env["LD_PRELOAD"] = libraries;
+  return env;
+}
+
 Child startChild(const std::vector<std::string>& argv, const std::string& cwd,
                  const EnvChanges& env) {
   static const std::string folder = makeTempDir();

@@ -19,6 +19,10 @@ struct Child {
 // removes it.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+// `env` with `library` preloaded in front of what `env` already preloads,
+// or when it names no LD_PRELOAD, of what this process preloads.
+EnvChanges preloading(const std::string& library, EnvChanges env);
+
 // Starts argv[0] with the given arguments in directory cwd.
 Child startChild(const std::vector<std::string>& argv, const std::string& cwd,
                  const EnvChanges& env = {});

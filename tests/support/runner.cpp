@@ -20,8 +20,11 @@ std::vector<std::string> commandOf(const RunSpec& spec) {
 
 ProgramRun::ProgramRun(const RunSpec& spec)
     : count(newFrameCount()), countsFrames(spec.countFrames) {
-  child = startChild(commandOf(spec), spec.cwd,
-                     spec.countFrames ? count.environment(spec.env) : spec.env);
+  EnvChanges env = spec.countFrames ? count.environment(spec.env) : spec.env;
+  if (!spec.trace.empty()) {
+    env = preloading(QUILLAN_GLX_THROUGH_LIBGL, env);  // so that apitrace sees GLFW 3.4's GLX calls
+  }
+  child = startChild(commandOf(spec), spec.cwd, env);
   window = waitForWindow("Quillan", spec.windowSeconds);
 }
 

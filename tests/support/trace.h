@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
+
 // What a traced run of the program drew, frame by frame, read back from an
 // apitrace trace file.
 
@@ -25,6 +27,12 @@ struct TracedRun {
   std::vector<unsigned int> deletedWhileCurrent;
   std::vector<unsigned int> deletedAfterRelease;
 };
+
+// Starts `binary` under apitrace, which writes its calls to tracePath, as
+// startChild does; on every GLFW, apitrace records the GLX calls too
+// (tests/support/glx_through_libgl.c).
+Child startTracedChild(const std::string& tracePath, const std::string& binary,
+                       const std::string& cwd, const EnvChanges& env = {});
 
 TracedRun readTrace(const std::string& tracePath);
 

@@ -15,6 +15,7 @@ set(quillan_unit_test_sources
   unit/camera_test.cpp
   unit/figure_test.cpp
   unit/gait_test.cpp
+  unit/glfw_platform_test.cpp
   unit/keyboard_test.cpp
   unit/loader_test.cpp
   unit/mesh_test.cpp

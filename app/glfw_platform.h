@@ -1,0 +1,19 @@
+#pragma once
+
+// The windowing platform asked of a window library that has more than one
+// built in (GLFW 3.4 on Linux has X11 and Wayland).
+enum class WindowPlatform {
+  kX11,  // asked for outright
+  kAny,  // the library's own pick, which tries Wayland first
+};
+
+// X11 unless a Wayland display is named (`waylandDisplay` is the value of
+// WAYLAND_DISPLAY, or null when it is unset). Without a name, a Wayland
+// attempt would only add the Wayland client library's complaints to
+// standard error and change the library's "no display" message.
+WindowPlatform windowPlatformFor(const char *waylandDisplay);
+
+// Asks the window library for the platform windowPlatformFor picks from the
+// environment. Called before glfwInit. Each window library has its own
+// answer, in app/glfw_platform_<library>.cpp.
+void chooseWindowPlatform();
