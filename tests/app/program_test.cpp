@@ -81,21 +81,11 @@ TEST(Program, WithoutGlxItEndsWithStatusOne) {
   EXPECT_EQ(readFile(child.outPath), "");
 }
 
-// A traced run of the program with its frames counted, so that keys can be
-// sent after the frames they are meant to follow.
-RunSpec tracedSpec(const std::string& trace) {
-  RunSpec spec;
-  spec.command = {kBinary};
-  spec.cwd = kSourceDir;
-  spec.trace = trace;
-  return spec;
-}
-
 // A traced run ended with Q once frame `frame` has been drawn: what it drew
 // and how it shut down.
 TracedRun traceUntilFrame(int frame) {
   const std::string trace = makeTempDir() + "/run.trace";
-  ProgramRun run(tracedSpec(trace));
+  ProgramRun run({{kBinary}, kSourceDir, {}, trace});  // traced, frames counted
   EXPECT_NE(run.window, 0ul) << "no window appeared";
   EXPECT_TRUE(run.waitForFrame(frame)) << "no frame " << frame;
   EXPECT_EQ(run.endWith("q", 60.0), std::optional<int>(0));
@@ -106,7 +96,7 @@ TracedRun traceUntilFrame(int frame) {
 // selection in what each frame draws.
 TEST(ProgramKeys, VAndCChangeWhatIsDrawnAndAHeldVActsOnce) {
   const std::string trace = makeTempDir() + "/run.trace";
-  ProgramRun run(tracedSpec(trace));
+  ProgramRun run({{kBinary}, kSourceDir, {}, trace});  // traced, frames counted
   ASSERT_NE(run.window, 0ul);
   ASSERT_TRUE(run.waitForFrame(110));  // a second walker comes in frame 100
   const int beforeHold = run.frames();

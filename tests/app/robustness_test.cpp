@@ -15,14 +15,6 @@
 
 namespace {
 
-RunSpec tracedSpec(const std::string& trace) {
-  RunSpec spec;
-  spec.command = {QUILLAN_BINARY};
-  spec.cwd = QUILLAN_SOURCE_DIR;
-  spec.trace = trace;
-  return spec;
-}
-
 // The aspect ratio the projection of a draw was made with. A sphere is
 // scaled alike in x, y and z and the view and model only turn and move it,
 // so the rows of its MVP's upper-left 3x3 are those of the projection,
@@ -34,7 +26,7 @@ float aspectOf(const std::array<float, 16>& mvp) {
 
 TEST(Robustness, TheViewportFollowsTheWindowDownToOnePixelAndBack) {
   const std::string trace = makeTempDir() + "/run.trace";
-  ProgramRun run(tracedSpec(trace));
+  ProgramRun run({{QUILLAN_BINARY}, QUILLAN_SOURCE_DIR, {}, trace});  // traced, frames counted
   ASSERT_NE(run.window, 0ul);
   ASSERT_TRUE(run.waitForFrame(3));  // a few frames at the first size
   const std::vector<std::pair<int, int>> sizes = {{1, 1}, {320, 200}, {1200, 300}, {1024, 768}};
@@ -72,7 +64,7 @@ TEST(Robustness, TheViewportFollowsTheWindowDownToOnePixelAndBack) {
 
 TEST(Robustness, AStormOfKeysLeavesModeAndSelectionConsistent) {
   const std::string trace = makeTempDir() + "/run.trace";
-  ProgramRun run(tracedSpec(trace));
+  ProgramRun run({{QUILLAN_BINARY}, QUILLAN_SOURCE_DIR, {}, trace});  // traced, frames counted
   ASSERT_NE(run.window, 0ul);
   ASSERT_TRUE(run.waitForFrame(230));  // a few walkers to choose from
   // Thousands of presses and releases of C and V, with and without
