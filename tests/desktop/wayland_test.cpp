@@ -2,19 +2,20 @@
 // a weston that shows its output in a window on an Xvfb of the test's own
 // (weston's headless output has no seat, on which GLFW 3.4 fails). GLFW 3.3
 // needs its Wayland build, unpacked beside the build tree (the machine's own
-// library left alone); GLFW 3.4 has Wayland built in.
+// library left alone); GLFW 3.4 has Wayland built in. The shell shows no
+// panel: its clock's text leaves pixels as transparent as the cleared ones,
+// and it redraws each minute.
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,23 @@ std::string waylandLibraryFolder() {
   return "";
 }
 
-bool running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+// Whether a client can connect to the socket: its file appears when the
+// compositor binds it, a moment before it listens.
+bool acceptsClients(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    return false;
+  }
+  path.copy(address.sun_path, path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool connected =
+      fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) {
+    close(fd);
+  }
+  return connected;
+}
 
 void stop(const Child& child) {
   kill(-child.pid, SIGTERM);  // its group: weston's own helper clients too
@@ -95,17 +112,25 @@ TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
                               {"WAYLAND_DISPLAY", socket},
                               {"DISPLAY", std::nullopt}};
 
+  // No panel, and no fade-in whose frames would change the picture for the
+  // program.
+  const std::string config = dir + "/weston.ini";
+  writeFile(config, "[shell]\npanel-position=none\nstartup-animation=none\n");
+
   XvfbServer xvfb = startXvfb();
   ASSERT_FALSE(xvfb.display.empty());
   EnvChanges westonEnv = wayland;
   westonEnv["WAYLAND_DISPLAY"] = std::nullopt;
   westonEnv["DISPLAY"] = xvfb.display;
-  const Child weston =
-      startChild({"/usr/bin/weston", "--backend=x11-backend.so", "--use-pixman",
-                  "--socket=" + socket, "--debug", "--width=1280", "--height=1024"},
-                 dir, westonEnv);
+  const Child weston = startChild(
+      {"/usr/bin/weston", "--backend=x11-backend.so", "--use-pixman", "--config=" + config,
+       "--socket=" + socket, "--debug", "--width=1280", "--height=1024"},
+      dir, westonEnv);
+  // Its outputs and shell are set up before it serves its first client.
+  const std::string socketPath = runtime + "/" + socket;
   const bool westonUp =
-      waitUntil([&] { return std::filesystem::exists(runtime + "/" + socket); }, 60.0);
+      waitUntil([&] { return acceptsClients(socketPath) || !stillRunning(weston); }, 60.0) &&
+      stillRunning(weston);
   if (!westonUp) {
     stop(weston);
     stopXvfb(xvfb);
@@ -143,7 +168,7 @@ TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
   Cleared area;
   const bool drawn = waitUntil(
       [&] {
-        if (!running(program.pid)) {
+        if (!stillRunning(program)) {
           return true;
         }
         first = screenshot();
@@ -151,28 +176,35 @@ TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
         return area.width() == 1024 && area.height() == 768 && wirePixels(first, area) > 200;
       },
       90.0);
-  const bool stillRunning = running(program.pid);
+  // The walkers walk: a later picture of the same area looks different.
   Picture later;
-  if (stillRunning) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    later = screenshot();
+  int changed = 0;
+  if (drawn && stillRunning(program)) {
+    waitUntil(
+        [&] {
+          later = screenshot();
+          changed = later.width != first.width
+                        ? 0
+                        : differingPixels(first, later, area.x0, area.y0, area.width(),
+                                          area.height(), /*alphaToo=*/true);
+          return changed > 100 || !stillRunning(program);
+        },
+        30.0);
   }
+  const bool ranOn = stillRunning(program);
   stop(program);
   stop(weston);
   stopXvfb(xvfb);
 
   EXPECT_EQ(readFile(program.outPath), normalLoaderLines());
   EXPECT_EQ(readFile(program.errPath), "") << "nothing on standard error, GL errors included";
-  ASSERT_TRUE(stillRunning) << "the program ended by itself";
+  ASSERT_TRUE(ranOn) << "the program ended by itself";
   ASSERT_TRUE(drawn) << "no 1024x768 picture with walkers; cleared " << area.width() << "x"
                      << area.height() << " at " << area.x0 << "," << area.y0;
-  // The walkers walk: the same area a second later looks different.
   ASSERT_EQ(later.width, first.width);
   EXPECT_EQ(clearedArea(later).x0, area.x0);
   EXPECT_EQ(clearedArea(later).y0, area.y0);
-  const int changed = differingPixels(first, later, area.x0, area.y0, area.width(), area.height(),
-                                      /*alphaToo=*/true);
-  EXPECT_GT(changed, 100) << "the picture did not change in a second";
+  EXPECT_GT(changed, 100) << "the picture did not change in 30 s";
 }
 
 }  // namespace
