@@ -1,6 +1,6 @@
 // Figures of the web page in one browser engine (tests/web/engines.mjs),
 // printed as table rows "| figure | value |"; nothing in here judges a time.
-//   node page_bench.mjs PAGE_DIR [RUNS] [ENGINE]
+//   node bench/page_bench.mjs PAGE_DIR [RUNS] [ENGINE]   (from the top folder)
 // ENGINE: chromium (headless on SwiftShader, without GPU compositing, as in
 // the page's tests; the default), chromium-gpu-compositing, chromium-angle-gl,
 // firefox or webkit. For each of RUNS fresh page loads (a browser of its own
@@ -17,10 +17,10 @@
 
 import { resolve } from 'node:path';
 
-import { recordWebGL, serveFolder } from './browser.mjs';
-import { launchEngine } from './engines.mjs';
+import { recordWebGL, serveFolder } from '../tests/web/browser.mjs';
+import { launchEngine } from '../tests/web/engines.mjs';
 
-const pageDir = resolve(process.argv[2] ?? '../../build-web');
+const pageDir = resolve(process.argv[2] ?? 'build-web');
 const runs = Number(process.argv[3] ?? 5);
 const engine = process.argv[4] ?? 'chromium';
 const kOneWalkerFrames = 100;
