@@ -169,7 +169,13 @@ async function webkitDriver(display) {
     run,
     async waitFor(fn, timeoutMs, ...args) {
       const until = Date.now() + timeoutMs;
-      while (!(await run(fn, ...args))) {
+      // A page that is being replaced (a reload, say) answers a poll with
+      // "no such frame": not yet, as for any other false.
+      const poll = () => run(fn, ...args).catch((e) => {
+        if (/no such frame|before the unload event/.test(e.message)) return false;
+        throw e;
+      });
+      while (!(await poll())) {
         if (Date.now() > until) throw new Error(`waited ${timeoutMs} ms for ${fn}`);
         await new Promise((r) => setTimeout(r, 100));
       }
