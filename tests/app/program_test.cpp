@@ -23,17 +23,17 @@ const std::string kSourceDir = QUILLAN_SOURCE_DIR;
 const std::string kLoaderLines = normalLoaderLines();
 
 // The program in the source folder, its window waited for.
-RunSpec programSpec(const std::vector<std::string>& args = {}) {
-  RunSpec spec;
-  spec.command = {kBinary};
-  spec.command.insert(spec.command.end(), args.begin(), args.end());
-  spec.cwd = kSourceDir;
-  spec.env = {{"MESA_DEBUG", "1"}};
-  return spec;
+LaunchPlan programPlan(const std::vector<std::string>& args = {}) {
+  LaunchPlan plan;
+  plan.command = {kBinary};
+  plan.command.insert(plan.command.end(), args.begin(), args.end());
+  plan.cwd = kSourceDir;
+  plan.env = {{"MESA_DEBUG", "1"}};
+  return plan;
 }
 
 TEST(Program, StartsPrintsItsLoaderLinesAndQuitsOnQ) {
-  ProgramRun run(programSpec());
+  ProgramRun run(programPlan());
   ASSERT_NE(run.window, 0ul) << "no window appeared";
   EXPECT_EQ(run.endWith("q"), std::optional<int>(0));
   EXPECT_EQ(run.out(), kLoaderLines);
@@ -41,14 +41,14 @@ TEST(Program, StartsPrintsItsLoaderLinesAndQuitsOnQ) {
 }
 
 TEST(Program, EscEndsTheRun) {
-  ProgramRun run(programSpec());
+  ProgramRun run(programPlan());
   ASSERT_NE(run.window, 0ul) << "no window appeared";
   EXPECT_EQ(run.endWith("Escape"), std::optional<int>(0));
   EXPECT_EQ(run.out(), kLoaderLines);
 }
 
 TEST(Program, TheCloseButtonEndsTheRun) {
-  ProgramRun run(programSpec());
+  ProgramRun run(programPlan());
   ASSERT_NE(run.window, 0ul);
   ASSERT_TRUE(run.waitForFrame(3));
   requestClose(run.window);  // what a window manager's close button sends
@@ -56,7 +56,7 @@ TEST(Program, TheCloseButtonEndsTheRun) {
 }
 
 TEST(Program, CommandLineArgumentsChangeNothing) {
-  ProgramRun run(programSpec({"--help", "-x", "Shaders/none", ""}));
+  ProgramRun run(programPlan({"--help", "-x", "Shaders/none", ""}));
   ASSERT_NE(run.window, 0ul) << "no window appeared";
   EXPECT_EQ(run.endWith("q"), std::optional<int>(0));
   EXPECT_EQ(run.out(), kLoaderLines);
@@ -155,7 +155,7 @@ TEST(ProgramSeed, RunsStartedSecondsApartMakeDifferentWalkers) {
 class QuitInEveryMode : public ::testing::TestWithParam<int> {};
 
 TEST_P(QuitInEveryMode, QEndsTheRunWithStatusZero) {
-  ProgramRun run(programSpec());
+  ProgramRun run(programPlan());
   ASSERT_NE(run.window, 0ul);
   for (int press = 0; press < GetParam(); ++press) {
     EXPECT_TRUE(run.press("v"));

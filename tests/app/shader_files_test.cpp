@@ -124,12 +124,12 @@ TEST_P(ShaderFiles, AreReportedAndTheWindowRunsUntilQ) {
 
   // With Mesa's shader cache on, a later run of a pair that failed to link
   // gets no link log; every run here must see what the driver says.
-  RunSpec spec;
-  spec.command = {QUILLAN_BINARY};
-  spec.cwd = folder;
-  spec.env = {{"MESA_SHADER_CACHE_DISABLE", "true"}};
-  spec.windowSeconds = 60;
-  ProgramRun run(spec);
+  LaunchPlan plan;
+  plan.command = {QUILLAN_BINARY};
+  plan.cwd = folder;
+  plan.env = {{"MESA_SHADER_CACHE_DISABLE", "true"}};
+  plan.windowSeconds = 60;
+  ProgramRun run(plan);
   ASSERT_NE(run.window, 0ul) << run.out();
   EXPECT_EQ(run.endWith("q", 30.0), std::optional<int>(0));
   EXPECT_EQ(run.err(), "");

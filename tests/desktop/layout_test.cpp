@@ -55,11 +55,11 @@ class KeyboardLayout : public ::testing::TestWithParam<Layout> {
 // ends with status 0. A traced run shows the camera mode and the selection
 // in what each frame draws.
 TEST_P(KeyboardLayout, TheKeysMarkedVAndCActOnceAndQEndsTheRun) {
-  RunSpec spec;
-  spec.command = {kBinary};
-  spec.cwd = kSourceDir;
-  spec.trace = makeTempDir() + "/keys.trace";
-  ProgramRun run(spec);
+  LaunchPlan plan;
+  plan.command = {kBinary};
+  plan.cwd = kSourceDir;
+  plan.trace = makeTempDir() + "/keys.trace";
+  ProgramRun run(plan);
   ASSERT_NE(run.window, 0ul);
   ASSERT_TRUE(run.waitForFrame(110));  // a second walker comes in frame 100
   for (const char* key : {"v", "v", "v", "c"}) {
@@ -67,7 +67,7 @@ TEST_P(KeyboardLayout, TheKeysMarkedVAndCActOnceAndQEndsTheRun) {
   }
   ASSERT_EQ(run.endWith("q", 60.0), std::optional<int>(0)) << "Q did not end the run";
 
-  const TracedRun traced = readTrace(spec.trace);
+  const TracedRun traced = readTrace(plan.trace);
   ASSERT_NE(traced.sphere, 0u);
   // First person, slot 0 selected; V: free look, drawn the same; V: chase;
   // V: the overview, the marker over slot 0; C: the marker over slot 1.
@@ -80,10 +80,10 @@ TEST_P(KeyboardLayout, TheKeysMarkedVAndCActOnceAndQEndsTheRun) {
 // The key codes keep acting by their US places: the key where US has Q
 // still ends the run.
 TEST_P(KeyboardLayout, TheKeyInTheUsPlaceOfQStillEndsTheRun) {
-  RunSpec spec;
-  spec.command = {kBinary};
-  spec.cwd = kSourceDir;
-  ProgramRun run(spec);
+  LaunchPlan plan;
+  plan.command = {kBinary};
+  plan.cwd = kSourceDir;
+  ProgramRun run(plan);
   ASSERT_NE(run.window, 0ul);
   EXPECT_EQ(run.endWith(GetParam().keyInQsPlace, 30.0), std::optional<int>(0));
 }

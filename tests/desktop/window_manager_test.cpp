@@ -109,12 +109,12 @@ class UnderOpenbox : public ::testing::Test {
   // The program, traced, and its window once the manager has mapped it.
   void startProgram() {
     trace_ = makeTempDir() + "/run.trace";
-    RunSpec spec;
-    spec.command = {kBinary};
-    spec.cwd = kSourceDir;
-    spec.env = {{"MESA_DEBUG", "1"}};
-    spec.trace = trace_;
-    program_ = std::make_unique<ProgramRun>(spec);
+    LaunchPlan plan;
+    plan.command = {kBinary};
+    plan.cwd = kSourceDir;
+    plan.env = {{"MESA_DEBUG", "1"}};
+    plan.trace = trace_;
+    program_ = std::make_unique<ProgramRun>(plan);
     windowId_ = program_->window;
   }
 

@@ -7,25 +7,25 @@
 
 namespace {
 
-std::vector<std::string> commandOf(const RunSpec& spec) {
-  if (spec.trace.empty()) {
-    return spec.command;
+std::vector<std::string> commandOf(const LaunchPlan& plan) {
+  if (plan.trace.empty()) {
+    return plan.command;
   }
-  std::vector<std::string> command = {"/usr/bin/apitrace", "trace", "-o", spec.trace};
-  command.insert(command.end(), spec.command.begin(), spec.command.end());
+  std::vector<std::string> command = {"/usr/bin/apitrace", "trace", "-o", plan.trace};
+  command.insert(command.end(), plan.command.begin(), plan.command.end());
   return command;
 }
 
 }  // namespace
 
-ProgramRun::ProgramRun(const RunSpec& spec)
-    : count(newFrameCount()), countsFrames(spec.countFrames) {
-  EnvChanges env = spec.countFrames ? count.environment(spec.env) : spec.env;
-  if (!spec.trace.empty()) {
+ProgramRun::ProgramRun(const LaunchPlan& plan)
+    : count(newFrameCount()), countsFrames(plan.countFrames) {
+  EnvChanges env = plan.countFrames ? count.environment(plan.env) : plan.env;
+  if (!plan.trace.empty()) {
     env = preloading(QUILLAN_GLX_THROUGH_LIBGL, env);  // so that apitrace sees GLFW 3.4's GLX calls
   }
-  child = startChild(commandOf(spec), spec.cwd, env);
-  window = waitForWindow("Quillan", spec.windowSeconds);
+  child = startChild(commandOf(plan), plan.cwd, env);
+  window = waitForWindow("Quillan", plan.windowSeconds);
 }
 
 ProgramRun::~ProgramRun() {

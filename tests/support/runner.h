@@ -8,7 +8,7 @@
 #include "tests/support/process.h"
 
 // How to start a program under test in a window of the test display.
-struct RunSpec {
+struct LaunchPlan {
   std::vector<std::string> command;  // the program and its arguments
   std::string cwd;
   EnvChanges env;
@@ -22,7 +22,7 @@ struct RunSpec {
 // goes with it: a run still going when it goes out of scope (a test that
 // failed half-way, say) is killed with its whole process group.
 struct ProgramRun {
-  explicit ProgramRun(const RunSpec& spec);
+  explicit ProgramRun(const LaunchPlan& plan);
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;

@@ -73,13 +73,13 @@ std::string unpack() {
 
 // The program under Wine. No frame count reaches us from under Wine: what
 // the tests wait for, they see in pictures of the window.
-RunSpec wineSpec(const std::string& folder) {
-  RunSpec spec;
-  spec.command = {"/usr/bin/wine", "quillan.exe"};
-  spec.cwd = folder;
-  spec.countFrames = false;
-  spec.windowSeconds = 90;
-  return spec;
+LaunchPlan winePlan(const std::string& folder) {
+  LaunchPlan plan;
+  plan.command = {"/usr/bin/wine", "quillan.exe"};
+  plan.cwd = folder;
+  plan.countFrames = false;
+  plan.windowSeconds = 90;
+  return plan;
 }
 
 // The folder as a Windows path (Wine's Z: drive is the host's root).
@@ -185,7 +185,7 @@ void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 class WineProgramEnds : public WineProgram, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(WineProgramEnds, OpensItsWindowPrintsTheLoaderLinesAndEndsWithStatusZero) {
-  ProgramRun run(wineSpec(unpack()));
+  ProgramRun run(winePlan(unpack()));
   ASSERT_NE(run.window, 0ul) << "no window appeared; stdout: " << run.out();
   const Size size = windowSize(run.window);
   EXPECT_EQ(size.width, 1024);
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Wine, WineProgramEnds,
 TEST_F(WineProgram, WithoutShadersItSaysImpossibleToOpenAndRunsUntilQ) {
   const std::string folder = unpack();
   runCommand({"rm", "-r", folder + "/Shaders"});
-  ProgramRun run(wineSpec(folder));
+  ProgramRun run(winePlan(folder));
   ASSERT_NE(run.window, 0ul) << run.out();
   // It goes on clearing its window, with nothing drawn, until Q.
   ASSERT_TRUE(drawing(run.window, makeTempDir() + "/window.png", /*moving=*/false));
@@ -226,7 +226,7 @@ TEST_F(WineProgram, WithoutShadersItSaysImpossibleToOpenAndRunsUntilQ) {
 // marker; C moves the marker to the next walker once there is one.
 TEST_F(WineProgram, VAndCChangeThePicture) {
   const std::string shots = makeTempDir();
-  ProgramRun run(wineSpec(unpack()));
+  ProgramRun run(winePlan(unpack()));
   ASSERT_NE(run.window, 0ul) << run.out();
   // The first picture drawn, before the second walker, which could cross
   // the view ahead, comes in.
