@@ -5,12 +5,6 @@
 
 #include "tests/support/process.h"
 
-Child startTracedChild(const std::string& tracePath, const std::string& binary,
-                       const std::string& cwd, const EnvChanges& env) {
-  return startChild({"/usr/bin/apitrace", "trace", "-o", tracePath, binary}, cwd,
-                    preloading(QUILLAN_GLX_THROUGH_LIBGL, env));
-}
-
 TracedRun readTrace(const std::string& tracePath) {
   const CommandResult dump = runCommand(
       {"apitrace", "dump", "--color=never", "--call-nos=no",

@@ -28,12 +28,6 @@ struct TracedRun {
   std::vector<unsigned int> deletedAfterRelease;
 };
 
-// Starts `binary` under apitrace, which writes its calls to tracePath, as
-// startChild does; on every GLFW, apitrace records the GLX calls too
-// (tests/support/glx_through_libgl.c).
-Child startTracedChild(const std::string& tracePath, const std::string& binary,
-                       const std::string& cwd, const EnvChanges& env = {});
-
 TracedRun readTrace(const std::string& tracePath);
 
 // How a frame shows the camera mode and the selection, from the shapes each
