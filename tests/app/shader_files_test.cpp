@@ -128,7 +128,6 @@ TEST_P(ShaderFiles, AreReportedAndTheWindowRunsUntilQ) {
   plan.command = {QUILLAN_BINARY};
   plan.cwd = folder;
   plan.env = {{"MESA_SHADER_CACHE_DISABLE", "true"}};
-  plan.windowSeconds = 60;
   ProgramRun run(plan);
   ASSERT_NE(run.window, 0ul) << run.out();
   EXPECT_EQ(run.endWith("q", 30.0), std::optional<int>(0));
