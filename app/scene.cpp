@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-#include <glm/vec2.hpp>
-
 #include "app/graphics.h"
 #include "app/window_queries.h"
 #include "walkers/walker.h"
@@ -28,6 +26,10 @@ void createFirstWalker() {
   walkerRing.insert(first);
 }
 
+glm::ivec2 cursorPixel(double x, double y) {
+  return glm::ivec2(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+}
+
 glm::mat4 computeView() {
   const Walker* walker = walkerRing.get(selectedSlot);
   double cursorX = 0.0;
@@ -36,10 +38,8 @@ glm::mat4 computeView() {
   if (walker == nullptr) {
     return glm::mat4(1.0f);  // cannot happen while slot 0 is filled at start-up
   }
-  const glm::ivec2 point(static_cast<int>(std::floor(cursorX)),
-                         static_cast<int>(std::floor(cursorY)));
   return viewMatrix(cameraPose(chosenCamera(), walker->getHeading(), walker->getDistance(),
-                               walker->getBob(), point));
+                               walker->getBob(), cursorPixel(cursorX, cursorY)));
 }
 
 void drawWalkers(const glm::mat4& projection, const glm::mat4& view) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 
 #include "render/camera.h"
 #include "walkers/ring.h"
@@ -22,6 +23,11 @@ extern int spawnInterval;
 
 // The first walker of the run, selected, into slot 0 of walkerRing.
 void createFirstWalker();
+
+// The whole pixel a cursor position lies in, counted from the window's
+// top-left corner: floored, so that a fractional position just left of or
+// above the window (the web page and Wayland give those) is pixel -1, not 0.
+glm::ivec2 cursorPixel(double x, double y);
 
 // The view for this frame: the camera mode, the selected walker and the
 // cursor, as the program holds them now.

@@ -86,7 +86,7 @@ bool readProbeLog(const std::string& path, ProgramRun& run) {
       }
     } else if (std::strcmp(kind, "swap") == 0) {
       Swap swap{};
-      if (std::fscanf(file, "%lld %lld %lld", &swap.time, &swap.draws, &swap.cpu) == 3) {
+      if (std::fscanf(file, "%lld %lld %lld %*d", &swap.time, &swap.draws, &swap.cpu) == 3) {
         run.swaps.push_back(swap);
       }
     }

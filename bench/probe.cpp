@@ -38,6 +38,7 @@ struct Swap {
   long long time;
   long long draws;
   long long cpu;
+  long long pollsInFrame;
 };
 struct Mark {
   const char* name;
@@ -46,6 +47,8 @@ struct Mark {
 Swap swaps[kMaxSwaps];
 int swapCount = 0;
 long long drawsSinceSwap = 0;
+long long pollsSinceClear = 0;
+long long polls = 0;
 long long swapLimit = 0;  // 0: never close the window
 Mark marks[kMaxMarks];
 int markCount = 0;
@@ -84,8 +87,10 @@ void writeLog() {
     std::fprintf(file, "mark %s %lld\n", marks[i].name, marks[i].time);
   }
   for (int i = 0; i < swapCount && i < kMaxSwaps; ++i) {
-    std::fprintf(file, "swap %lld %lld %lld\n", swaps[i].time, swaps[i].draws, swaps[i].cpu);
+    std::fprintf(file, "swap %lld %lld %lld %lld\n", swaps[i].time, swaps[i].draws, swaps[i].cpu,
+                 swaps[i].pollsInFrame);
   }
+  std::fprintf(file, "polls %lld\n", polls);
   std::fclose(file);
 }
 
@@ -171,6 +176,7 @@ void glClear(unsigned int mask) {
   static const auto next = nextDefinition<void (*)(unsigned int)>("glClear");
   static bool seen = false;
   markOnce(kMarkFirstClear, seen);
+  pollsSinceClear = 0;  // a frame begins
   next(mask);
 }
 
@@ -185,8 +191,8 @@ void glfwSwapBuffers(GLFWwindow* window) {
   static const auto setShouldClose =
       nextDefinition<void (*)(GLFWwindow*, int)>("glfwSetWindowShouldClose");
   if (swapCount < kMaxSwaps) {
-    swaps[swapCount] = {clockNs(CLOCK_MONOTONIC), drawsSinceSwap,
-                        clockNs(CLOCK_PROCESS_CPUTIME_ID)};
+    swaps[swapCount] = {clockNs(CLOCK_MONOTONIC), drawsSinceSwap, clockNs(CLOCK_PROCESS_CPUTIME_ID),
+                        pollsSinceClear};
   }
   ++swapCount;
   drawsSinceSwap = 0;
@@ -200,6 +206,13 @@ void glfwSwapBuffers(GLFWwindow* window) {
     setShouldClose(window, 1);
     writeLog();
   }
+}
+
+void glfwPollEvents() {
+  static const auto next = nextDefinition<void (*)()>("glfwPollEvents");
+  ++pollsSinceClear;
+  ++polls;
+  next();
 }
 
 int rand() {

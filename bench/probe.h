@@ -22,9 +22,15 @@
 // The swap log, all times in nanoseconds of CLOCK_MONOTONIC, CPU time in
 // nanoseconds of the process's CPU clock (every thread):
 //   mark <name> <time>              a point of start-up (kMark* below)
-//   swap <time> <draws> <cpu>       per swap, on entry: the time, the
+//   swap <time> <draws> <cpu> <polls>
+//                                   per swap, on entry: the time, the
 //                                   glDrawArrays calls since the last swap,
-//                                   and the CPU time used so far
+//                                   the CPU time used so far, and the
+//                                   glfwPollEvents calls since the frame's
+//                                   glClear (the frame loop polls after the
+//                                   swap, so 0)
+//   polls <count>                   the glfwPollEvents calls of the whole
+//                                   run, after the swaps
 
 constexpr const char* kFrameCountVariable = "QUILLAN_FRAME_COUNT";
 constexpr const char* kSoakCountersVariable = "QUILLAN_SOAK_COUNTERS";

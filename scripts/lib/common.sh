@@ -121,13 +121,18 @@ start_program_in() {
 }
 start_program() { start_program_in . "$@"; }
 
+# x_call COMMAND...: a call to the X display (xdotool, import) that cannot
+# hold its caller forever: one that hangs is ended after 120 s, far more
+# than a loaded machine needs, and fails.
+x_call() { timeout -k 5 120 "$@"; }
+
 # find_window SECONDS [PID]: the id of the first visible window named
 # "Quillan", waited for up to SECONDS; with PID, failing at once if that
 # process ends first. Prints nothing and fails if none shows.
 find_window() {
   local deadline=$((SECONDS + $1)) pid=${2:-} found
   while ((SECONDS < deadline)); do
-    found=$(xdotool search --onlyvisible --name '^Quillan$' 2>/dev/null) || true
+    found=$(x_call xdotool search --onlyvisible --name '^Quillan$' 2>/dev/null) || true
     if [[ -n "$found" ]]; then
       echo "${found%%$'\n'*}"
       return 0

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/probe.h"
 #include "tests/support/display.h"
 #include "tests/support/loader_lines.h"
 #include "tests/support/process.h"
@@ -79,6 +81,48 @@ TEST(Program, WithoutGlxItEndsWithStatusOne) {
   stopXvfb(noGlx);
   EXPECT_EQ(readFile(child.errPath), "GLX: GLX extension not found");
   EXPECT_EQ(readFile(child.outPath), "");
+}
+
+// The order of each frame's end: the buffers swap, then the events are
+// polled, once. Under Xvfb a poll before the swap shows nothing different
+// on the screen; the probe sees the order.
+TEST(ProgramFrames, EachFrameSwapsThenPollsTheEventsOnce) {
+  LaunchPlan plan = programPlan();
+  const std::string log = makeTempDir() + "/probe.log";
+  plan.env[kProbeOutVariable] = log;
+  ProgramRun run(plan);
+  ASSERT_NE(run.window, 0ul);
+  ASSERT_TRUE(run.waitForFrame(20));
+  ASSERT_EQ(run.endWith("q"), std::optional<int>(0));
+
+  // The probe's log: per swap, the polls of its frame before it; then the
+  // polls of the whole run.
+  std::istringstream lines(readFile(log));
+  std::vector<long long> pollsBeforeSwap;
+  long long polls = -1;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string kind;
+    fields >> kind;
+    long long time = 0, draws = 0, cpu = 0, before = -1;
+    if (kind == "swap" && fields >> time >> draws >> cpu >> before) {
+      pollsBeforeSwap.push_back(before);
+    } else if (kind == "polls") {
+      fields >> polls;
+    }
+  }
+  ASSERT_GE(pollsBeforeSwap.size(), 20u) << readFile(log);
+  std::vector<size_t> pollingFirst;  // the frames that polled before their swap
+  for (size_t frame = 0; frame < pollsBeforeSwap.size(); ++frame) {
+    if (pollsBeforeSwap[frame] != 0) {
+      pollingFirst.push_back(frame + 1);
+    }
+  }
+  EXPECT_TRUE(pollingFirst.empty()) << pollingFirst.size() << " of " << pollsBeforeSwap.size()
+                                    << " frames polled before their swap, from frame "
+                                    << (pollingFirst.empty() ? 0 : pollingFirst[0]);
+  // One poll after every swap, the last one the poll that took in Q.
+  EXPECT_EQ(polls, static_cast<long long>(pollsBeforeSwap.size()));
 }
 
 // A traced run ended with Q once frame `frame` has been drawn: what it drew

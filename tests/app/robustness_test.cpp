@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -68,22 +69,30 @@ TEST(Robustness, AStormOfKeysLeavesModeAndSelectionConsistent) {
   ASSERT_NE(run.window, 0ul);
   ASSERT_TRUE(run.waitForFrame(230));  // a few walkers to choose from
   // Thousands of presses and releases of C and V, with and without
-  // modifiers; V 2003 times, so the storm ends in the overview.
+  // modifiers, 1 ms apart; V 2003 times, so the storm ends in the overview.
   const std::vector<std::string> keys = {
       "c", "v", "shift+c", "ctrl+v", "alt+c", "shift+ctrl+v", "c", "super+c"};
-  std::vector<std::string> command = {
-      "xdotool", "windowfocus", "--sync", std::to_string(run.window), "key", "--delay", "1"};
+  std::vector<std::string> storm;
   int vPresses = 0;
   for (int i = 0; vPresses < 2003; ++i) {
     const std::string& key = keys[i % keys.size()];
-    command.push_back(key);
+    storm.push_back(key);
     vPresses += key.back() == 'v';
   }
-  ASSERT_GT(command.size(), 5000u);
-  ASSERT_EQ(runCommand(command, 120).status, 0);
-  // The last of the storm has reached the X server; the next frame's event
-  // polling takes in all that is queued, and Q comes after it.
-  ASSERT_TRUE(run.waitForFrame(run.frames() + 4));
+  ASSERT_GT(storm.size(), 5000u);
+  // In bursts of 200 keys, each awaited by what the program has seen: once
+  // a burst has reached the X server, the next frame's event polling takes
+  // in all that is queued, and four frames on the program has drawn with
+  // it. So a slow machine makes the storm longer, never a failure.
+  constexpr size_t kBurst = 200;
+  for (size_t first = 0; first < storm.size(); first += kBurst) {
+    std::vector<std::string> command = {
+        "xdotool", "windowfocus", "--sync", std::to_string(run.window), "key", "--delay", "1"};
+    const size_t end = std::min(storm.size(), first + kBurst);
+    command.insert(command.end(), storm.begin() + first, storm.begin() + end);
+    ASSERT_EQ(runCommand(command, 120).status, 0) << "keys " << first << " to " << end;
+    ASSERT_TRUE(run.waitForFrame(run.frames() + 4)) << "no frames after key " << end;
+  }
   ASSERT_EQ(run.endWith("q", 60.0), std::optional<int>(0));
 
   const TracedRun traced = readTrace(trace);

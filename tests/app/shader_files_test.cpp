@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -51,12 +52,16 @@ std::string garbage(size_t size) {
 }
 
 // What the loader prints, in its parts: which of the three logs the driver
-// gave, or the one line about a vertex file it cannot read.
+// gave, or the one line about a vertex file it cannot read. Where the
+// driver's version decides whether a log comes at all, the case asks the
+// driver itself and expects its log word for word, or none if it gives
+// none.
 struct Expected {
   bool vertexLog;
   bool fragmentLog;
   bool linkLog;
   bool cannotOpen = false;
+  bool driversLinkLog = false;
 };
 
 // Contents that stand for something else than a file's text.
@@ -99,7 +104,7 @@ const ShaderCase kCases[] = {
      "#version 330 core\nlayout(location = 0) in vec3 position;\nuniform mat4 MVP;\n"
      "void main() { gl_Position = MVP * vec4(position, 1.0); }\n",
      "#version 330 core\nin vec4 unwritten;\nout vec4 color;\nvoid main() { color = unwritten; }\n",
-     {false, false, true}},
+     {false, false, true, false, true}},  // Mesa 26 gives no link log here
 };
 
 class ShaderFiles : public ::testing::TestWithParam<ShaderCase> {};
@@ -124,11 +129,19 @@ TEST_P(ShaderFiles, AreReportedAndTheWindowRunsUntilQ) {
 
   // With Mesa's shader cache on, a later run of a pair that failed to link
   // gets no link log; every run here must see what the driver says.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  std::string driversLinkLog;
+  if (c.expected.driversLinkLog) {
+    const CommandResult asked =
+        runCommand({QUILLAN_DRIVER_LINK_LOG, folder + "/Shaders/VertexShader.vertexshader",
+                    folder + "/Shaders/FragmentShader.fragmentshader"});
+    ASSERT_EQ(asked.status, 0) << "the driver could not be asked for its link log";
+    driversLinkLog = asked.out;
+  }
   LaunchPlan plan;
   plan.command = {QUILLAN_BINARY};
   plan.cwd = folder;
   plan.env = {{"MESA_SHADER_CACHE_DISABLE", "true"}};
-  plan.windowSeconds = 60;
   ProgramRun run(plan);
   ASSERT_NE(run.window, 0ul) << run.out();
   EXPECT_EQ(run.endWith("q", 30.0), std::optional<int>(0));
@@ -152,7 +165,11 @@ TEST_P(ShaderFiles, AreReportedAndTheWindowRunsUntilQ) {
   const std::string linkLog = out.substr(link + kLinkingLine.size());
   EXPECT_EQ(!vertexLog.empty(), c.expected.vertexLog) << out;
   EXPECT_EQ(!fragmentLog.empty(), c.expected.fragmentLog) << out;
-  EXPECT_EQ(!linkLog.empty(), c.expected.linkLog) << out;
+  if (c.expected.driversLinkLog) {
+    EXPECT_EQ(linkLog, driversLinkLog.empty() ? "" : driversLinkLog + "\n") << out;
+  } else {
+    EXPECT_EQ(!linkLog.empty(), c.expected.linkLog) << out;
+  }
   for (const std::string* log : {&vertexLog, &fragmentLog, &linkLog}) {
     if (!log->empty()) {
       EXPECT_EQ(log->back(), '\n');

@@ -18,8 +18,10 @@ else()
 endif()
 
 # A binary of cases that run the real program on another desktop, listed
-# under "desktop." with the label desktop, each case with TIMEOUT 300 and
-# the PROPERTIES given.
+# under "desktop." with the label desktop, each case with TIMEOUT 900 (the
+# traced runs with many frames and pictures take minutes on a loaded 2-core
+# machine; every wait inside has a bound of its own) and the PROPERTIES
+# given.
 function(quillan_desktop_tests target source)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEFINITIONS;PROPERTIES")
   add_executable(${target} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${source})
@@ -30,7 +32,7 @@ function(quillan_desktop_tests target source)
     ${arg_DEFINITIONS})
   add_dependencies(${target} quillan)
   gtest_discover_tests(${target} NO_PRETTY_VALUES TEST_PREFIX "desktop."
-    PROPERTIES TIMEOUT 300 LABELS desktop ${arg_PROPERTIES})
+    PROPERTIES TIMEOUT 900 LABELS desktop ${arg_PROPERTIES})
 endfunction()
 
 quillan_desktop_tests(wayland_tests wayland_test.cpp

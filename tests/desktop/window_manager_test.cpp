@@ -28,6 +28,12 @@ namespace {
 const std::string kBinary = QUILLAN_BINARY;
 const std::string kSourceDir = QUILLAN_SOURCE_DIR;
 
+// How long openbox may take to do what it is asked (focus, maximize,
+// minimize, restore): a minute, since on a loaded 2-core machine its
+// animations and the program's slowed frames take many seconds; a manager
+// that never does it fails the test in that time.
+constexpr double kManagerSeconds = 60.0;
+
 std::string hexId(unsigned long windowId) {
   char text[32];
   std::snprintf(text, sizeof text, "0x%08lx", windowId);
@@ -142,7 +148,7 @@ TEST_F(UnderOpenbox, TheWindowIsQuillanGetsTheKeysAndAltF4EndsTheRun) {
   EXPECT_NE(entry.find(" Quillan.Quillan "), std::string::npos) << entry;
   EXPECT_EQ(entry.substr(entry.size() - 8), " Quillan") << entry;
 
-  EXPECT_TRUE(waitUntil([&] { return focusedWindow() == windowId_; }, 20.0))
+  EXPECT_TRUE(waitUntil([&] { return focusedWindow() == windowId_; }, kManagerSeconds))
       << "the window did not get the keyboard focus";
   drawFrames(3);
   typeKeys({"v", "v"});  // to the focused window: free look, then the chase view
@@ -167,8 +173,10 @@ int foreignPixels(const Picture& screen, const Geometry& g) {
   });
 }
 
+// A picture of the whole screen: a failed or overlong capture (killed after
+// two minutes, far more than a loaded machine needs) gives an empty one.
 Picture screenshot(const std::string& path) {
-  runCommand({"import", "-window", "root", path});
+  runCommand({"import", "-window", "root", path}, 120.0);
   return load(path);
 }
 
@@ -177,7 +185,7 @@ TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
   startProgram();
   ASSERT_NE(windowId_, 0ul);
   const std::string id = std::to_string(windowId_);
-  ASSERT_TRUE(waitUntil([&] { return focusedWindow() == windowId_; }, 20.0));
+  ASSERT_TRUE(waitUntil([&] { return focusedWindow() == windowId_; }, kManagerSeconds));
   // The overview: a fixed camera over the origin, where walkers keep
   // coming in, so the picture changes from one second to the next.
   typeKeys({"v", "v", "v"});
@@ -190,7 +198,7 @@ TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
         maximized = geometryOf(windowId_);
         return maximized.width > 1024 && maximized.height > 768;
       },
-      20.0))
+      kManagerSeconds))
       << "not maximized";
   drawFrames(5);  // frames at the new size
   const Picture big = screenshot(dir + "/maximized.png");
@@ -206,12 +214,13 @@ TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
         normal = geometryOf(windowId_);
         return normal.width == 1024 && normal.height == 768;
       },
-      20.0))
+      kManagerSeconds))
       << "not restored from maximized";
   drawFrames(5);
 
   runCommand({"xdotool", "windowminimize", id});
-  ASSERT_TRUE(waitUntil([&] { return !geometryOf(windowId_).viewable; }, 20.0)) << "not minimized";
+  ASSERT_TRUE(waitUntil([&] { return !geometryOf(windowId_).viewable; }, kManagerSeconds))
+      << "not minimized";
   drawFrames(80);                          // a second of frames while minimized
   runCommand({"wmctrl", "-i", "-a", id});  // raises and restores it
   Geometry restored;
@@ -222,7 +231,7 @@ TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
         return restored.viewable && restored.x == normal.x && restored.y == normal.y &&
                restored.width == 1024 && restored.height == 768;
       },
-      20.0))
+      kManagerSeconds))
       << "not restored from minimized: at " << restored.x << "," << restored.y << " "
       << restored.width << "x" << restored.height << ", was at " << normal.x << "," << normal.y;
 
@@ -239,7 +248,7 @@ TEST_F(UnderOpenbox, MaximizeAndMinimizeAndBackTheLoopGoesOn) {
                           << "," << restored.y << " " << restored.width << "x" << restored.height;
   EXPECT_LT(foreignPixels(second, restored), restored.width * restored.height / 100);
 
-  ASSERT_TRUE(waitUntil([&] { return focusedWindow() == windowId_; }, 20.0))
+  ASSERT_TRUE(waitUntil([&] { return focusedWindow() == windowId_; }, kManagerSeconds))
       << "no keyboard focus after the restore";
   typeKeys({"alt+F4"});
   ASSERT_EQ(program_->waitForEnd(60.0), std::optional<int>(0)) << "Alt+F4 did not end the run";

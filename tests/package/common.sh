@@ -21,16 +21,16 @@ run_launcher() {
   PATH="${path_prefix:+$path_prefix:}$PATH" start_program_in / "$command" >"$out" 2>"$err"
   # Until the window shows or the process ends, bounded so a hang fails.
   local window
-  if ! window=$(find_window 60 "$program"); then
+  if ! window=$(find_window 120 "$program"); then
     cat "$out" "$err" >&2
     local status=0
     ! ended "$program" || { wait "$program" || status=$?; program=; fail "$command ended with status $status before a window appeared"; }
     fail "no Quillan window appeared"
   fi
   local owner
-  owner=$(xdotool getwindowpid "$window")
+  owner=$(x_call xdotool getwindowpid "$window") || fail "xdotool found no process for the window"
   [[ "$owner" == "$program" ]] || fail "the window belongs to process $owner, not to the launched $program"
-  xdotool windowfocus --sync "$window" key "$key"
+  x_call xdotool windowfocus --sync "$window" key "$key" || fail "could not type $key into the window"
   # A quit key ends the run at once; a broken one fails here, not at the
   # test's timeout.
   local status=0

@@ -17,14 +17,16 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Version)" == "$version" ]] || fail "Version is '$(field Version)', the project's is $version"
 [[ "$(field Architecture)" == "$(dpkg --print-architecture)" ]] || fail "Architecture is '$(field Architecture)'"
 
-# Depends names GLFW's and GLEW's runtime packages and the package of every
-# library the executable links (the GL ones included).
+# Depends names GLFW's runtime package and the package of every library
+# the executable links (the GL ones included), GLEW's among them: which
+# package that is (libglew2.2, libglew2.3 on Debian 14) is the release's
+# business, that the program links GLEW and depends on its package is the
+# program's.
 depends=$(field Depends)
 echo "Depends: $depends"
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/[[:space:]]//g' | sort -u)
 needs() { grep -qx -- "$1" <<<"$names" || fail "Depends lacks $1 ($2)"; }
 needs libglfw3 GLFW
-needs libglew2.2 GLEW
 # GLFW 3.4's Wayland windows get their title bar from a libdecor plugin.
 if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' libglfw3)" ge 3.4; then
   needs libdecor-0-plugin-1-cairo "title bars on Wayland"
@@ -32,13 +34,16 @@ fi
 dpkg-deb -x "$deb" "$scratch/un packed"
 program_file="$scratch/un packed/usr/lib/quillan/quillan"
 libraries=$(ldd "$program_file")
+needed=$(readelf -d "$program_file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+grep -q '^libGLEW\.so\.' <<<"$needed" || fail "the program does not link GLEW: $needed"
+grep -qx 'libglfw\.so\.3' <<<"$needed" || fail "the program does not link GLFW 3: $needed"
 while read -r soname; do
   path=$(awk -v s="$soname" '$1 == s && $2 == "=>" {print $3; exit}' <<<"$libraries")
   [[ "$path" == /* ]] || fail "$soname is not found on this machine"
   owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null ||
           dpkg -S "/usr$path" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null) || fail "no package owns $path"
   needs "${owner%%:*}" "$soname"
-done < <(readelf -d "$program_file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+done <<<"$needed"
 
 # Exactly these files, with these modes, all owned by root.
 expected=("-rwxr-xr-x root/root ./usr/bin/quillan"

@@ -14,9 +14,11 @@ struct FrameCount {
   // of what `env` already preloads) and the count file.
   EnvChanges environment(EnvChanges env = {}) const;
   int frames() const;
-  // Waits until frame `frame` has been presented; false after
-  // timeoutSeconds without it.
-  bool waitFor(int frame, double timeoutSeconds = 120.0) const;
+  // Waits until frame `frame` has been presented, for as long as frames
+  // keep coming: false once stallSeconds pass without a new frame. A slow
+  // or loaded machine only takes longer; a program that stopped drawing
+  // fails within stallSeconds.
+  bool waitFor(int frame, double stallSeconds = 120.0) const;
 };
 
 // A count file in a fresh scratch folder.

@@ -12,9 +12,11 @@ struct LaunchPlan {
   std::vector<std::string> command;  // the program and its arguments
   std::string cwd;
   EnvChanges env;
-  std::string trace;          // when set, traced by apitrace into this file
-  bool countFrames = true;    // preload the frame counter (not for a Windows program)
-  double windowSeconds = 30;  // how long its window may take to appear
+  std::string trace;        // when set, traced by apitrace into this file
+  bool countFrames = true;  // preload the frame counter (not for a Windows program)
+  // How long its window may take to appear: generous, for a traced start
+  // on a loaded 2-core machine; the wait ends early if the program ends.
+  double windowSeconds = 120;
 };
 
 // A program under test: started, its window waited for, keys sent after the
@@ -34,9 +36,9 @@ struct ProgramRun {
   bool ended = false;
 
   int frames() const { return count.frames(); }
-  // Whether frame `frame` was presented within timeoutSeconds (never without
-  // a frame count).
-  bool waitForFrame(int frame, double timeoutSeconds = 60) const;
+  // Whether frame `frame` was presented, the frames coming no more than
+  // stallSeconds apart (never without a frame count).
+  bool waitForFrame(int frame, double stallSeconds = 60) const;
   // Presses a key and waits for the frames that surely show it: a key
   // reaches the program in the event polling after a frame, and the frame
   // after that is drawn with it, so four frames on it has.

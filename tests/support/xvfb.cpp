@@ -60,7 +60,16 @@ XvfbServer startXvfb(const std::vector<std::string>& extraArgs) {
 void stopXvfb(XvfbServer& server) {
   if (server.pid > 0) {
     kill(server.pid, SIGTERM);
-    waitpid(server.pid, nullptr, 0);
+    // A server that does not go within 10 s of TERM is killed.
+    int waited = 0;
+    while (waitpid(server.pid, nullptr, WNOHANG) == 0) {
+      if (++waited > 500) {
+        kill(server.pid, SIGKILL);
+        waitpid(server.pid, nullptr, 0);
+        break;
+      }
+      usleep(20000);
+    }
   }
   server = {};
 }

@@ -22,6 +22,7 @@ set(quillan_unit_test_sources
   unit/pacing_test.cpp
   unit/refresh_pacing_test.cpp
   unit/ring_test.cpp
+  unit/scene_test.cpp
   unit/shader_source_test.cpp
   ${quillan_platform_tests}
   unit/stress_test.cpp

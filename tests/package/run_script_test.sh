@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# scripts/run --xvfb, started from another folder by a relative path: it
+# enters the top folder itself, builds the program and runs it on a virtual
+# display of its own, and a quit key typed there ends it with status 0. It
+# runs in a copy of the sources, since it builds in their build/.
+#   run_script_test.sh SOURCE-DIR
+set -euo pipefail
+source_dir=$1
+source "$(dirname "$0")/common.sh"
+
+tree="$scratch/tree"
+mkdir "$tree" "$scratch/elsewhere" "$scratch/tmp"
+tar -C "$source_dir" --exclude='./build*' --exclude=./.git --exclude=node_modules -cf - . |
+  tar -C "$tree" -xf -
+
+# xvfb-run's own files go to the scratch folder too (TMPDIR), so that they
+# go with it whatever happens.
+echo "running ../tree/scripts/run --xvfb from another folder"
+TMPDIR="$scratch/tmp" start_program_in "$scratch/elsewhere" ../tree/scripts/run --xvfb \
+  >"$scratch/out" 2>"$scratch/err"
+
+# The program, once the script has built and started it: the process named
+# quillan in the script's process group (its pid is the group's id).
+program_in_group() {
+  local stat line fields
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2>/dev/null <"$stat" || continue
+    [[ "${line#*(}" == "quillan) "* ]] || continue
+    read -ra fields <<<"${line##*) }"  # state, parent, group, ...
+    if [[ "${fields[2]}" == "$program" ]]; then
+      stat=${stat#/proc/}
+      echo "${stat%/stat}"
+      return 0
+    fi
+  done
+  return 1
+}
+# The build takes minutes on a loaded 2-core machine; the wait ends as soon
+# as the script does.
+deadline=$((SECONDS + 900))
+until quillan=$(program_in_group); do
+  if ended "$program" || ((SECONDS > deadline)); then
+    status=0
+    ended "$program" && { wait "$program" || status=$?; program=; }
+    cat "$scratch/out" "$scratch/err" >&2
+    fail "scripts/run started no program (status $status)"
+  fi
+  sleep 0.2
+done
+
+# Its display and the authority file xvfb-run made for it.
+environ() { tr '\0' '\n' <"/proc/$quillan/environ" | sed -n "s/^$1=//p"; }
+DISPLAY=$(environ DISPLAY) XAUTHORITY=$(environ XAUTHORITY)
+[[ -n "$DISPLAY" ]] || fail "the program has no DISPLAY"
+export DISPLAY XAUTHORITY
+window=$(find_window 120 "$program") || { cat "$scratch/out" "$scratch/err" >&2; fail "no Quillan window"; }
+x_call xdotool windowfocus --sync "$window" key q || fail "could not type q into the window"
+status=0
+wait_bounded "$program" 20 || status=$?
+program=
+((status != 124)) || fail "scripts/run was still running 20 s after q"
+[[ $status -eq 0 ]] || { cat "$scratch/err" >&2; fail "scripts/run ended with status $status"; }
+cmp -s "$scratch/out" <(printf '%s\n' "Compiling shader : Shaders/VertexShader.vertexshader" \
+    "Compiling shader : Shaders/FragmentShader.fragmentshader" "Linking program") ||
+  { echo "--- stdout:" >&2; cat "$scratch/out" >&2; fail "not the three loader lines"; }
+[[ ! -s "$scratch/err" ]] || { echo "--- stderr:" >&2; cat "$scratch/err" >&2; fail "something on standard error"; }
+echo "ok"
