@@ -66,19 +66,18 @@ std::wstring currentFolder() {
 // The missing-shader box's text: the loader's line as it is, the folder the
 // shaders were looked for in, and how to start the program so it finds them.
 std::wstring missingShaderText(const std::string& line, const std::wstring& folder) {
-  return wide(line) + L"\n\nQuillan looked for its shaders in this folder:\n" + folder +
-         L"\\Shaders\n\nStart quillan.exe from its own folder, where the Shaders folder is "
-         L"(double-click it there). A shortcut to it needs that folder as its \"Start in\" "
-         L"folder. README.txt in that folder says more.";
+  return wide(line) + L"\n\nQuillan looked for its shaders in:\n" + folder +
+         L"\\Shaders\n\nStart quillan.exe from its own folder: double-click it there. A "
+         L"shortcut to it needs that folder as its \"Start in\" folder. README.txt there says "
+         L"more.";
 }
 
 // The error box's text: what the program wrote to standard error and, since
 // what fails there is the window or its OpenGL context, what to do about it.
 std::wstring errorText(const std::string& text) {
   return wide(text) +
-         L"\n\nQuillan needs OpenGL 3.3 or newer from the graphics driver, and could not get it. "
-         L"Update the graphics driver (from the maker of the graphics card or of the computer). "
-         L"In a virtual machine, turn on 3D acceleration.";
+         L"\n\nThe graphics driver gives no suitable OpenGL (3.3 or newer). Update the graphics "
+         L"driver. In a virtual machine, turn on 3D acceleration.";
 }
 
 BOOL CALLBACK activateVisibleWindow(HWND window, LPARAM /*unused*/) {
