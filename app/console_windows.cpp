@@ -4,12 +4,15 @@
 // a terminal). Started from Explorer or a shortcut it has no standard output
 // or error at all, and the lines that explain a failure would be lost: here
 // they are caught in pipes before main runs, and shown in message boxes.
-// - The missing-shader line (the run goes on, with an empty field): a warning
-//   box at once, which does not hold up the frames.
+// - The missing-shader line (the run goes on without its figures): a warning
+//   box at once, which does not hold up the frames. It names the folder the
+//   shaders were looked for in and how to start the program so it finds them;
+//   once it is closed the program's window has the keyboard again.
 // - Anything on standard error (the window library's descriptions, the
 //   loader's failure): one error box when the process ends, which is when a
-//   failed start-up leaves.
-// A quillan.exe whose output is redirected to a file or a pipe keeps it.
+//   failed start-up leaves, with a hint at the graphics driver.
+// A quillan.exe with a standard stream of its own (a console, a file, a
+// pipe: `quillan.exe > log.txt`) keeps its lines there and shows no box.
 
 #include <fcntl.h>
 #include <io.h>
@@ -33,6 +36,8 @@ struct Capture {
 Capture output;  // standard output
 Capture errors;  // standard error
 
+DWORD mainThread = 0;  // the thread that makes the program's window
+
 // Whether the process was given a usable standard handle: a console, a file
 // or a pipe. A GUI program started from Explorer has none.
 bool hasStandardHandle(DWORD which) {
@@ -41,10 +46,55 @@ bool hasStandardHandle(DWORD which) {
          GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
+// Text in the C runtime's narrow encoding (the active code page), as wide
+// text for the boxes.
+std::wstring wide(const std::string& text) {
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring result(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(), length);
+  return result;
+}
+
+std::wstring currentFolder() {
+  const DWORD length = GetCurrentDirectoryW(0, nullptr);
+  std::wstring folder(length, L'\0');
+  folder.resize(GetCurrentDirectoryW(length, folder.data()));
+  return folder;
+}
+
+// The missing-shader box's text: the loader's line as it is, the folder the
+// shaders were looked for in, and how to start the program so it finds them.
+std::wstring missingShaderText(const std::string& line, const std::wstring& folder) {
+  return wide(line) + L"\n\nQuillan looked for its shaders in:\n" + folder +
+         L"\\Shaders\n\nStart quillan.exe from its own folder: double-click it there. A "
+         L"shortcut to it needs that folder as its \"Start in\" folder. README.txt there says "
+         L"more.";
+}
+
+// The error box's text: what the program wrote to standard error and, since
+// what fails there is the window or its OpenGL context, what to do about it.
+std::wstring errorText(const std::string& text) {
+  return wide(text) +
+         L"\n\nThe graphics driver gives no suitable OpenGL (3.3 or newer). Update the graphics "
+         L"driver. In a virtual machine, turn on 3D acceleration.";
+}
+
+BOOL CALLBACK activateVisibleWindow(HWND window, LPARAM /*unused*/) {
+  if (!IsWindowVisible(window)) {
+    return TRUE;
+  }
+  SetForegroundWindow(window);
+  return FALSE;  // the first one is the program's window
+}
+
 DWORD WINAPI showMissingShader(void* text) {
-  MessageBoxA(nullptr, static_cast<std::string*>(text)->c_str(), "Quillan - missing shader file",
+  MessageBoxW(nullptr, static_cast<std::wstring*>(text)->c_str(), L"Quillan - missing shader file",
               MB_OK | MB_ICONWARNING);
-  delete static_cast<std::string*>(text);
+  delete static_cast<std::wstring*>(text);
+  // The box took the keyboard when it opened: the window, which reads the
+  // keys, gets it back.
+  EnumThreadWindows(mainThread, activateVisibleWindow, 0);
   return 0;
 }
 
@@ -58,9 +108,9 @@ void showMissingShaderLines(const std::string& text, size_t from) {
     if (end == std::string::npos) {
       return;  // the rest of the line is still to come
     }
-    auto* line = new std::string(text.substr(start, end - start) +
-                                 "\n\nQuillan reads its shaders from the Shaders folder "
-                                 "of the folder it is started in.");
+    // The pipe is in text mode: the line ends with CR LF.
+    const size_t length = end > start && text[end - 1] == '\r' ? end - 1 - start : end - start;
+    auto* line = new std::wstring(missingShaderText(text.substr(start, length), currentFolder()));
     const HANDLE thread = CreateThread(nullptr, 0, showMissingShader, line, 0, nullptr);
     if (thread == nullptr) {
       delete line;
@@ -87,40 +137,44 @@ DWORD WINAPI drain(void* capture) {
   return 0;
 }
 
-// Points the C runtime's stream at a new pipe whose read end a thread of
-// its own drains into the capture.
-void capture(FILE* stream, Capture& c) {
+// Makes the stream's descriptor (1 or 2) the write end of a new pipe, whose
+// read end a thread of its own drains into the capture.
+void capture(FILE* stream, int descriptor, Capture& c) {
   HANDLE writeEnd = nullptr;
   if (!CreatePipe(&c.readEnd, &writeEnd, nullptr, 0)) {
     return;
   }
   const int pipe = _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), _O_WRONLY | _O_TEXT);
-  FILE* const pipeStream = pipe < 0 ? nullptr : _fdopen(pipe, "w");
-  if (pipeStream == nullptr) {
+  if (pipe < 0) {
+    CloseHandle(writeEnd);
     return;
   }
-  // A GUI program's streams start on no descriptor at all, and the C
-  // runtime cannot reopen such a stream: the pipe's stream is copied into
-  // it, as the runtime's own documentation once showed for a console.
-  *stream = *pipeStream;
+  const bool moved = _dup2(pipe, descriptor) == 0;
+  _close(pipe);  // the descriptor holds a handle of its own now
+  if (!moved) {
+    return;
+  }
+  // A GUI program's standard streams start on no descriptor, and the C
+  // runtime does not reopen such a stream: it is pointed at its descriptor,
+  // so that the stream and the descriptor are one, closed once.
+  stream->_file = descriptor;
   // Unbuffered: each line reaches the reader as it is written.
   std::setvbuf(stream, nullptr, _IONBF, 0);
   c.reader = CreateThread(nullptr, 0, drain, &c, 0, nullptr);
 }
 
-// Runs last at exit: closing the streams ends the readers' pipes.
+// Runs last at exit: closing the streams ends the readers' pipes. The C
+// runtime leaves a closed stream alone at its own exit.
 void showErrorsAtExit() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _close(_fileno(stdout));
-  _close(_fileno(stderr));
+  std::fclose(stdout);
+  std::fclose(stderr);
   for (Capture* c : {&output, &errors}) {
     if (c->reader != nullptr) {
       WaitForSingleObject(c->reader, 5000);  // ms
     }
   }
   if (!errors.text.empty()) {
-    MessageBoxA(nullptr, errors.text.c_str(), "Quillan - error", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, errorText(errors.text).c_str(), L"Quillan - error", MB_OK | MB_ICONERROR);
   }
 }
 
@@ -130,8 +184,9 @@ const bool captured = [] {
   if (hasStandardHandle(STD_OUTPUT_HANDLE) || hasStandardHandle(STD_ERROR_HANDLE)) {
     return false;
   }
-  capture(stdout, output);
-  capture(stderr, errors);
+  mainThread = GetCurrentThreadId();
+  capture(stdout, 1, output);
+  capture(stderr, 2, errors);
   std::atexit(showErrorsAtExit);
   return true;
 }();

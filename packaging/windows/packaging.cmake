@@ -13,7 +13,9 @@ target_link_libraries(quillan-console PRIVATE quillan_core)
 # The copyright line of the license, as the file's properties show it.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE QUILLAN_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
 set(QUILLAN_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/quillan.ico)  # packaging/windows/make-icon
-set(QUILLAN_MANIFEST ${PROJECT_SOURCE_DIR}/packaging/windows/quillan.manifest)
+# The manifest carries the project's version.
+set(QUILLAN_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/quillan.manifest)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/quillan.manifest.in ${QUILLAN_MANIFEST} @ONLY)
 foreach(program quillan quillan-console)
   set(QUILLAN_EXE_NAME ${program})
   if(program STREQUAL "quillan")

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,45 @@ const std::string kZip = QUILLAN_WINDOWS_ZIP;
 const std::string kPrefix = QUILLAN_WINEPREFIX;
 const std::string kSourceDir = QUILLAN_SOURCE_DIR;
 const std::string kVersion = QUILLAN_VERSION;
+const std::string kStartWithOutput = QUILLAN_START_WITH_OUTPUT;
+
+// Wine's messages for the programs: its errors from the C runtime (a
+// descriptor closed twice is one), and with `windowTexts`, the text of every
+// window it makes, a box's included.
+EnvChanges wineDebug(bool windowTexts = false) {
+  return {{"WINEDEBUG", windowTexts ? "-all,err+msvcrt,+win" : "-all,err+msvcrt"}};
+}
+
+// The time a test may take in all, kept well inside ctest's timeout, so that
+// it ends itself and removes what it made. Every call it makes while it
+// waits is bounded by what is left.
+struct Deadline {
+  explicit Deadline(double seconds)
+      : end(std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(seconds))) {}
+  double left(double atMost = 1e9) const {
+    const double seconds =
+        std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+    return std::clamp(seconds, 0.0, atMost);
+  }
+  std::chrono::steady_clock::time_point end;
+};
+
+// A folder of a test's own, removed when the test ends, however it ends
+// (unless QUILLAN_KEEP_TEST_FILES is set, to look at it after a failure).
+struct ScratchFolder {
+  std::string path = makeTempDir();
+  ScratchFolder() = default;
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    if (std::getenv("QUILLAN_KEEP_TEST_FILES") == nullptr) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  }
+};
 
 std::string withCrlf(const std::string& text) {
   std::string result;
@@ -55,10 +96,12 @@ std::set<std::string> filesUnder(const std::string& folder) {
   return files;
 }
 
-// Unpacks the zip into a fresh folder and returns the program's folder in
+// Unpacks the zip into a fresh folder whose path has a space and letters
+// beyond ASCII, as a user's desktop may, and returns the program's folder in
 // it, the one folder the zip holds.
 std::string unpack() {
-  const std::string folder = makeTempDir();
+  const std::string folder = makeTempDir() + "/Zo\u00eb/Quillan 1.0";
+  std::filesystem::create_directories(folder);
   const Child tar = startChild({"/usr/bin/cmake", "-E", "tar", "xf", kZip}, folder);
   EXPECT_EQ(waitChild(tar, 60.0), std::optional<int>(0)) << readFile(tar.errPath);
   std::vector<std::string> entries;
@@ -94,9 +137,95 @@ std::string windowsPath(const std::string& folder) {
 // Starts quillan.exe as Explorer does on a double-click: through the
 // shell, in its own folder, with no console and no standard handles.
 // `start /wait` ends with the program and gives its exit status.
-Child startAsExplorerDoes(const std::string& folder) {
+Child startAsExplorerDoes(const std::string& folder, const EnvChanges& env = wineDebug()) {
   return startChild({"/usr/bin/wine", "start", "/wait", "/d", windowsPath(folder), "quillan.exe"},
-                    folder);
+                    folder, env);
+}
+
+// Text as Wine's traces write it: backslashes, quotes and line ends escaped,
+// letters beyond ASCII as \ and four hex digits (`text` is UTF-8).
+std::string escapedAsWine(const std::string& text) {
+  std::string result;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      result += "\\n";
+    } else if (c == '\r') {
+      result += "\\r";
+    } else if (c == '\\' || c == '"') {
+      result += std::string("\\") + static_cast<char>(c);
+    } else if (c < 0x80) {
+      result += static_cast<char>(c);
+    } else if ((c & 0xe0) == 0xc0 && i + 1 < text.size()) {  // two bytes are enough here
+      const int code = ((c & 0x1f) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3f);
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\%04x", code);
+      result += hex;
+    }
+  }
+  return result;
+}
+
+// The texts Wine gave its windows, a box's message included, as its +win
+// trace shows them (wineDebug(true)): escaped, and cut short after about
+// 300 characters.
+std::vector<std::string> windowTexts(const std::string& trace) {
+  const std::string mark = ":trace:win:set_window_text L\"";
+  std::vector<std::string> texts;
+  for (size_t at = trace.find(mark); at != std::string::npos; at = trace.find(mark, at + 1)) {
+    const size_t start = at + mark.size();
+    size_t end = trace.find('\n', start);
+    end = end == std::string::npos ? trace.size() : end;
+    std::string text = trace.substr(start, end - start);
+    const size_t cut = text.rfind("\"...");
+    text = cut != std::string::npos && cut + 4 == text.size() ? text.substr(0, cut)
+                                                              : text.substr(0, text.rfind('"'));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// Whether one of the texts is `expected` (the full message, unescaped), or
+// as much of its start as the trace keeps, and at least `atLeast` of it.
+bool hasText(const std::vector<std::string>& texts, const std::string& expected, size_t atLeast) {
+  const std::string escaped = escapedAsWine(expected);
+  const size_t least = escapedAsWine(expected.substr(0, atLeast)).size();
+  return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+    return text.size() >= least && escaped.compare(0, text.size(), text) == 0 &&
+           (text.size() == escaped.size() || text.size() >= 250);
+  });
+}
+
+// The pixels of a box's icon: Wine draws the warning sign as a yellow
+// triangle and the error sign as a red disc.
+int yellowPixels(const Picture& p) {
+  return countPixels(p, 0, 0, p.width, p.height, [&](int x, int y) {
+    const Rgb c = p.at(x, y);
+    return c.r > 200 && c.g > 170 && c.b < 90;
+  });
+}
+int redPixels(const Picture& p) {
+  return countPixels(p, 0, 0, p.width, p.height, [&](int x, int y) {
+    const Rgb c = p.at(x, y);
+    return c.r > 170 && c.g < 80 && c.b < 80;
+  });
+}
+
+// Whether a window of that name is shown now (no wait).
+bool shown(const std::string& name) {
+  const CommandResult found =
+      runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"});
+  return found.status == 0 && !found.out.empty();
+}
+
+// The boxes' own names, which the tests look them up by.
+const std::string kMissingShaderBox = "Quillan - missing shader file";
+const std::string kErrorBox = "Quillan - error";
+
+// Wine's report of a descriptor closed twice, or any other invalid
+// argument to its C runtime.
+bool reportsInvalidParameter(const std::string& err) {
+  return err.find("_invalid_parameter") != std::string::npos;
 }
 
 // A display of its own without GLX, where no OpenGL context can be made: the
@@ -134,20 +263,33 @@ Size windowSize(unsigned long windowId) {
   return size;
 }
 
-Picture take(unsigned long windowId, const std::string& path) {
-  EXPECT_EQ(runCommand({"import", "-window", std::to_string(windowId), path}).status, 0);
+// A picture of the window, the capture bounded by what is left of the
+// test's time (30 s at most; a capture cut short reads as no picture).
+Picture take(unsigned long windowId, const std::string& path, const Deadline& deadline) {
+  std::filesystem::remove(path);
+  const CommandResult captured =
+      runCommand({"import", "-window", std::to_string(windowId), path}, deadline.left(30));
+  if (captured.status != 0) {
+    return {};
+  }
   return load(path);
+}
+Picture take(unsigned long windowId, const std::string& path) {
+  const Picture picture = take(windowId, path, Deadline(30));
+  EXPECT_NE(picture.width, 0) << "no picture of window " << windowId;
+  return picture;
 }
 
 // Whether the window shows the program's drawing (its clear color over
 // most of it) and, with `moving`, the loop going on: a later picture that
 // differs, the walkers having moved. Waited for as long as a busy machine
-// needs.
-bool drawing(unsigned long windowId, const std::string& path, bool moving = true) {
+// needs, within the deadline.
+bool drawing(unsigned long windowId, const std::string& path, const Deadline& deadline,
+             bool moving = true) {
   Picture first;
   return waitUntil(
       [&] {
-        const Picture p = take(windowId, path);
+        const Picture p = take(windowId, path, deadline);
         if (p.width == 0 || backgroundPixels(p) <= p.width * p.height / 2) {
           return false;
         }
@@ -157,7 +299,10 @@ bool drawing(unsigned long windowId, const std::string& path, bool moving = true
         first = p;
         return false;
       },
-      60.0);
+      deadline.left());
+}
+bool drawing(unsigned long windowId, const std::string& path, bool moving = true) {
+  return drawing(windowId, path, Deadline(60), moving);
 }
 
 // Walker-colored pixels in the middle third of the picture, across and
@@ -223,14 +368,18 @@ TEST_F(WineProgram, WithoutShadersItSaysImpossibleToOpenAndRunsUntilQ) {
 
 // V from the first-person camera, which looks out of the one walker's head,
 // to the chase camera, which shows it; V twice more to the overview with its
-// marker; C moves the marker to the next walker once there is one.
+// marker; C moves the marker to the next walker once there is one. The whole
+// test, its waits and every capture in them, is bounded by one deadline
+// well inside ctest's timeout, and its pictures go with it.
 TEST_F(WineProgram, VAndCChangeThePicture) {
-  const std::string shots = makeTempDir();
+  const Deadline deadline(200);  // s; the window's wait, 90 s at most, included
+  const ScratchFolder scratch;
+  const std::string shots = scratch.path;
   ProgramRun run(winePlan(unpack()));
   ASSERT_NE(run.window, 0ul) << run.out();
   // The first picture drawn, before the second walker, which could cross
   // the view ahead, comes in.
-  ASSERT_TRUE(drawing(run.window, shots + "/first-person.png", /*moving=*/false));
+  ASSERT_TRUE(drawing(run.window, shots + "/first-person.png", deadline, /*moving=*/false));
   const Picture firstPerson = load(shots + "/first-person.png");
   // Each view is waited for in the pictures themselves, for as long as a
   // busy machine needs.
@@ -239,10 +388,10 @@ TEST_F(WineProgram, VAndCChangeThePicture) {
   Picture chase;
   waitUntil(
       [&] {
-        chase = take(run.window, shots + "/chase.png");
+        chase = take(run.window, shots + "/chase.png", deadline);
         return walkerPixelsInTheMiddle(chase) > 500;
       },
-      30.0);
+      deadline.left(30));
   EXPECT_LT(walkerPixelsInTheMiddle(firstPerson), 20) << "pictures in " << shots;
   EXPECT_GT(walkerPixelsInTheMiddle(chase), 500) << "pictures in " << shots;
 
@@ -250,10 +399,10 @@ TEST_F(WineProgram, VAndCChangeThePicture) {
   std::vector<Box> markers;
   waitUntil(
       [&] {
-        markers = markersAboveFigures(take(run.window, shots + "/overview.png"));
+        markers = markersAboveFigures(take(run.window, shots + "/overview.png", deadline));
         return markers.size() == 1;
       },
-      30.0);
+      deadline.left(30));
   ASSERT_EQ(markers.size(), 1u) << "pictures in " << shots;
 
   // The second walker comes in frame 100; until then C keeps the first. The
@@ -264,19 +413,21 @@ TEST_F(WineProgram, VAndCChangeThePicture) {
            (std::abs(after[0].x0 - before[0].x0) > 20 || std::abs(after[0].y0 - before[0].y0) > 20);
   };
   bool moved = false;
-  for (int attempt = 0; attempt < 40 && !moved; ++attempt) {
-    const std::vector<Box> before = markersAboveFigures(take(run.window, shots + "/before-c.png"));
+  for (int attempt = 0; attempt < 40 && !moved && deadline.left() > 0; ++attempt) {
+    const std::vector<Box> before =
+        markersAboveFigures(take(run.window, shots + "/before-c.png", deadline));
     pressKey(run.window, "c");
     moved = waitUntil(
         [&] {
-          return jumped(before, markersAboveFigures(take(run.window, shots + "/after-c.png")));
+          return jumped(before,
+                        markersAboveFigures(take(run.window, shots + "/after-c.png", deadline)));
         },
-        1.0);
+        deadline.left(1));
   }
   EXPECT_TRUE(moved) << "the marker stayed over the first walker (pictures in " << shots << ")";
 
   pressKey(run.window, "q");
-  EXPECT_EQ(run.waitForEnd(60.0), std::optional<int>(0));
+  EXPECT_EQ(run.waitForEnd(std::max(deadline.left(60), 20.0)), std::optional<int>(0));
 }
 
 // From a command prompt: the console program's lines reach it in order, and
@@ -322,42 +473,105 @@ TEST_F(WineProgram, StartedAsExplorerDoesItOpensItsWindowAndDraws) {
   EXPECT_EQ(readFile(start.errPath), "");
 }
 
-// Double-clicked without Shaders/, a warning box says what is missing while
-// the (empty) field runs on; Q still ends the run with status 0, the box
-// going with it.
+// Double-clicked without Shaders/, a warning box (the yellow sign, not the
+// red one) says what is missing, in the loader's words, where it was looked
+// for and what to do, while the field (without its walkers) runs on: the
+// line reaches the box at once, though it is far less than a buffer's worth.
+// Once the box is closed the window has the keyboard again, and Q ends the
+// run with status 0. Nothing is closed twice at the exit.
 TEST_F(WineProgram, StartedAsExplorerDoesWithoutShadersABoxSaysWhatIsMissing) {
+  const ScratchFolder shots;
   const std::string folder = unpack();
   runCommand({"rm", "-r", folder + "/Shaders"});
-  const Child start = startAsExplorerDoes(folder);
+  const Child start = startAsExplorerDoes(folder, wineDebug(/*windowTexts=*/true));
   const unsigned long windowId = waitForWindow("Quillan", 90.0);
   ASSERT_NE(windowId, 0ul) << readFile(start.errPath);
-  EXPECT_NE(waitForWindow("Quillan - missing shader file", 30.0), 0ul);
+  const unsigned long boxId = waitForWindow(kMissingShaderBox, 30.0);
+  ASSERT_NE(boxId, 0ul);
   EXPECT_TRUE(stillRunning(start)) << "the box ended the run";
-  // The user clicks the window, in front of which the box opened, and
-  // presses Q: the frame loop, which reads the keys, runs on beside the box.
-  runCommand(
-      {"xdotool", "mousemove", "--window", std::to_string(windowId), "512", "384", "click", "1"});
-  pressKey(windowId, "q");
-  EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(0));
+
+  const std::string line = cannotOpenLine(kVertexShaderFile);
+  const std::string where = line.substr(0, line.size() - 1) +
+                            "\n\nQuillan looked for its shaders in:\n" + windowsPath(folder) +
+                            "\\Shaders";
+  const std::string text = where +
+                           "\n\nStart quillan.exe from its own folder: double-click it there. A "
+                           "shortcut to it needs that folder as its \"Start in\" folder. "
+                           "README.txt there says more.";
+  EXPECT_TRUE(hasText(windowTexts(readFile(start.errPath)), text, where.size()))
+      << "expected, as Wine writes it: " << escapedAsWine(text);
+
+  const Picture box = take(boxId, shots.path + "/box.png");
+  EXPECT_GT(yellowPixels(box), 30) << "no warning sign in " << shots.path;
+  EXPECT_LT(redPixels(box), 5) << "an error sign in " << shots.path;
+
+  // The box's OK button, then Q typed to whatever has the keyboard.
+  pressKey(boxId, "Return");
+  EXPECT_TRUE(waitUntil([&] { return !shown(kMissingShaderBox); }, 30.0));
+  runCommand({"xdotool", "key", "q"});
+  EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(0))
+      << "Q did not reach the window after the box closed";
+  EXPECT_FALSE(reportsInvalidParameter(readFile(start.errPath)));
 }
 
 // Double-clicked where no OpenGL context can be made, the start-up failure
-// is shown in an error box; the run ends with status 1 once it is closed.
+// is shown in an error box (the red sign): the window library's line, as
+// the console program prints it, and what to do about it. The run ends with
+// status 1 once the box is closed.
 TEST_F(WineProgram, StartedAsExplorerDoesAFailedStartUpIsShownInABox) {
+  const ScratchFolder shots;
   const DisplayWithoutGl noGl;
   ASSERT_FALSE(noGl.server.display.empty());
+  const std::string folder = unpack();
+  // What the window library says there, from the console program.
+  const Child console = startChild({"/usr/bin/wine", "quillan-console.exe"}, folder,
+                                   {{"DISPLAY", noGl.server.display}});
+  ASSERT_EQ(waitChild(console, 90.0), std::optional<int>(1));
+  const std::string said = readFile(console.errPath);
+  ASSERT_NE(said, "");
+  stopWineServer();  // the next program's server on the display without GLX
+
   const std::string testDisplay = std::getenv("DISPLAY");
   // The program's display, and the one the box is looked for on.
   setenv("DISPLAY", noGl.server.display.c_str(), 1);
-  const Child start = startAsExplorerDoes(unpack());
-  const unsigned long boxId = waitForWindow("Quillan - error", 90.0);
+  const Child start = startAsExplorerDoes(folder, wineDebug(/*windowTexts=*/true));
+  const unsigned long boxId = waitForWindow(kErrorBox, 90.0);
   EXPECT_NE(boxId, 0ul) << readFile(start.errPath);
   EXPECT_TRUE(stillRunning(start)) << "it ended before the box was closed";
+  const std::string text = said +
+                           "\n\nThe graphics driver gives no suitable OpenGL (3.3 or newer). "
+                           "Update the graphics driver. In a virtual machine, turn on 3D "
+                           "acceleration.";
+  EXPECT_TRUE(hasText(windowTexts(readFile(start.errPath)), text, text.size()))
+      << "expected, as Wine writes it: " << escapedAsWine(text);
+  const Picture box = take(boxId, shots.path + "/box.png");
+  EXPECT_GT(redPixels(box), 30) << "no error sign in " << shots.path;
+  EXPECT_LT(yellowPixels(box), 5) << "a warning sign in " << shots.path;
   pressKey(boxId, "Return");  // the box's OK button
-  EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(1))
-      << readFile(start.outPath) << readFile(start.errPath);
+  EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(1)) << readFile(start.outPath);
+  EXPECT_FALSE(reportsInvalidParameter(readFile(start.errPath)));
   stopWineServer();  // before its display goes
   setenv("DISPLAY", testDisplay.c_str(), 1);
+}
+
+// Started with its standard output alone redirected (`quillan.exe >
+// log.txt`, here without Shaders/): the line goes to the file, and no box
+// opens.
+TEST_F(WineProgram, WithOnlyItsOutputRedirectedTheLinesGoThereAndNoBoxOpens) {
+  const std::string folder = unpack();
+  runCommand({"rm", "-r", folder + "/Shaders"});
+  const Child start =
+      startChild({"/usr/bin/wine", kStartWithOutput, "log.txt", "quillan.exe"}, folder);
+  const unsigned long windowId = waitForWindow("Quillan", 90.0);
+  ASSERT_NE(windowId, 0ul) << readFile(start.errPath);
+  const std::string expected = withCrlf(cannotOpenLine(kVertexShaderFile));
+  EXPECT_TRUE(waitUntil([&] { return readFile(folder + "/log.txt") == expected; }, 30.0))
+      << readFile(folder + "/log.txt");
+  // A box would have opened with the line, which came before the window.
+  EXPECT_FALSE(shown(kMissingShaderBox));
+  pressKey(windowId, "q");
+  // An error box at the end would hold the exit up.
+  EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(0));
 }
 
 // What each program is, as Windows reads it from the file: its subsystem (a
@@ -424,6 +638,29 @@ TEST_P(ZippedProgram, HasItsSubsystemIconVersionAndManifest) {
               std::string::npos)
         << size << " px in " << icons.out;
   }
+  // The small sizes have crisp edges: each pixel opaque or transparent, no
+  // half-transparent ring where the picture's edge falls between pixels.
+  const std::string images = makeTempDir();
+  EXPECT_EQ(runCommand({"icotool", "-x", "-o", images, iconPath}).status, 0);
+  for (const int size : {16, 32, 48}) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    std::string png;
+    for (const auto& entry : std::filesystem::directory_iterator(images)) {
+      if (entry.path().filename().string().find("_" + name + "x") != std::string::npos) {
+        png = entry.path().string();
+      }
+    }
+    ASSERT_NE(png, "") << name;
+    const Picture icon = load(png);
+    ASSERT_EQ(icon.width, size);
+    int partlyTransparent = 0;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        partlyTransparent += icon.alpha(x, y) != 0 && icon.alpha(x, y) != 255 ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(partlyTransparent, 0) << name;
+  }
 
   const std::string version = withoutZeroBytes(resource(exe, "16", "1"));
   for (const std::string& entry : {std::string("ProductNameQuillan"), "ProductVersion" + kVersion,
@@ -439,6 +676,10 @@ TEST_P(ZippedProgram, HasItsSubsystemIconVersionAndManifest) {
            "<dpiAwareness xmlns=\"" + settings + "2016/WindowsSettings\">PerMonitorV2<",
            "<activeCodePage xmlns=\"" + settings + "2019/WindowsSettings\">UTF-8<",
            std::string("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),  // 10, 11
+           // The project's version, not a made-up one.
+           "name=\"Quillan\" version=\"" + kVersion + ".0\"",
+           // Common Controls 6: themed message boxes.
+           std::string("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
        }) {
     EXPECT_NE(manifest.find(setting), std::string::npos) << setting;
   }
@@ -489,6 +730,75 @@ TEST(ZipReadme, HasCrlfLineEndsAndNamesOnlyFilesInTheZip) {
   }
   EXPECT_GE(named, 4u);  // both programs and both license texts at least
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/Shaders"));
+}
+
+// What the README says for Windows: the folder it is in, the command for a
+// prompt and for PowerShell, what the field shows without Shaders/, and each
+// box by its name, with what to do.
+TEST(ZipReadme, SaysHowToStartItAndWhatEachBoxMeans) {
+  const std::string readme = readFile(unpack() + "/README.txt");
+  for (const std::string& said : {
+           std::string("  quillan-console\r\n"),
+           std::string("  .\\quillan-console\r\n"),
+           std::string("only a still white wire shape"),
+           "\"" + kMissingShaderBox + "\"",
+           "\"" + kErrorBox + "\"",
+           std::string("\"Start in\""),
+           std::string("Update the"),
+           std::string("3D acceleration"),
+       }) {
+    EXPECT_NE(readme.find(said), std::string::npos) << said;
+  }
+  // It is read in its own folder: no cd into the folder it is in.
+  EXPECT_EQ(readme.find("cd quillan-"), std::string::npos);
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The license texts of what is linked into both programs, each once, under
+// a contents list, and nothing that points into a Linux system (which a
+// Windows user does not have).
+TEST(ZipNotices, HoldEachLicenseOnceAndNoLinuxPaths) {
+  const std::string notices = readFile(unpack() + "/THIRD-PARTY-NOTICES.txt");
+  ASSERT_FALSE(notices.empty());
+  struct License {
+    const char* section;  // its heading's start
+    const char* text;     // a sentence of its text alone
+  };
+  // clang-format off
+  const License licenses[] = {
+      {"GLFW ", "This software is provided 'as-is', without any express or implied"},
+      {"GLEW ", "The OpenGL Extension Wrangler Library"},
+      {"GLM ", "G-Truc Creation"},
+      {"GCC ", "GCC RUNTIME LIBRARY EXCEPTION\r\n\r\nVersion 3.1"},
+      {"GCC ", "GNU GENERAL PUBLIC LICENSE\r\n                       Version 3, 29 June 2007"},
+      {"MinGW-w64 ", "MinGW-w64 runtime licensing"},
+      {"MinGW-w64 ", "(C) 2010 Lockless Inc."},
+  };
+  // clang-format on
+  for (const License& license : licenses) {
+    EXPECT_EQ(occurrences(notices, license.text), 1u) << license.text;
+  }
+  // The contents list names each section as its heading does.
+  for (int section = 1; section <= 6; ++section) {
+    const std::string heading = "==== " + std::to_string(section) + ". ";
+    const size_t at = notices.find(heading);
+    ASSERT_NE(at, std::string::npos) << heading;
+    const size_t start = at + heading.size();
+    const std::string title = notices.substr(start, notices.find(" ====", start) - start);
+    EXPECT_EQ(occurrences(notices, "  " + std::to_string(section) + ". " + title + "\r\n"), 1u)
+        << title;
+    EXPECT_EQ(occurrences(notices, heading), 1u) << heading;
+  }
+  for (const char* linux : {"/usr/", "/etc/", "debian/", "common-licenses"}) {
+    EXPECT_EQ(notices.find(linux), std::string::npos) << linux;
+  }
 }
 
 }  // namespace
