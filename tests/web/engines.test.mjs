@@ -59,7 +59,15 @@ const barShown = () => getComputedStyle(document.getElementById('progress')).dis
 async function assertPlaceholder(engine, what) {
   const box = decodePng(await engine.elementPng('#view'));
   assert.ok(box.width > 100 && box.height > 100, `${what}: the box is ${box.width} x ${box.height}`);
-  const off = box.width * box.height - backgroundPixels(box);
+  // WebKit's driver takes an element's picture some rows too high, and
+  // fills them black: a black band at the top, under a quarter of the
+  // picture, is left out (a black canvas is black all over).
+  const black = (y) => [...Array(box.width).keys()].every((x) => box.at(x, y).every((c) => c === 0));
+  let band = 0;
+  while (band < box.height && black(band)) ++band;
+  assert.ok(band < box.height / 4, `${what}: the top ${band} rows of the picture's box are black`);
+  const rest = { width: box.width, height: box.height - band, at: (x, y) => box.at(x, y + band) };
+  const off = rest.width * rest.height - backgroundPixels(rest);
   assert.equal(off, 0, `${what}: ${off} pixels of the picture's box are not the placeholder's gray`);
 }
 
@@ -71,6 +79,11 @@ const canvasBox = (engine) => engine.run(() => {
 for (const name of enginesToTest()) {
   const scriptsFirst = name !== 'webkit'; // and a device pixel ratio of our choice
   const touch = name.startsWith('chromium');
+  // Pointer positions in fractions of a pixel reach the page in Chromium
+  // only: Firefox's and WebKit's drivers round them.
+  const fractionalPointer = name.startsWith('chromium');
+  // Firefox's driver's Enter activates no button, on any page.
+  const enterActivates = name !== 'firefox';
   describe(`the page in ${name}`, () => {
     let server;
     let engine;
@@ -123,7 +136,7 @@ for (const name of enginesToTest()) {
       assert.deepEqual(await engine.errors(), []);
     });
 
-    if (scriptsFirst) test('free look floors the cursor: half a pixel left of the canvas looks as -1 does', async () => {
+    if (scriptsFirst && fractionalPointer) test('free look floors the cursor: half a pixel left of the canvas looks as -1 does', async () => {
       // The view's turn shows in the first draw of a frame, the selected
       // walker's torso (its head is not drawn in free look): the columns of
       // its matrix that carry no translation and no depth (rows x, y and w
@@ -316,7 +329,11 @@ for (const name of enginesToTest()) {
       await engine.run(() => document.body.focus());
       for (let i = 0; i < 3; ++i) await engine.press('Tab'); // Next walker, Next view, Stop
       assert.equal(await engine.run(() => document.activeElement.textContent), 'Stop (Q)');
-      await engine.press('Enter');
+      if (enterActivates) {
+        await engine.press('Enter');
+      } else {
+        await engine.run(() => document.activeElement.click()); // as Enter would
+      }
       await engine.waitFor(() => document.getElementById('status').className === 'ended', kWait);
       assert.equal(await engine.run(() => document.activeElement.textContent), 'Start again');
       assert.deepEqual(await engine.errors(), []);
