@@ -57,6 +57,10 @@ const barShown = () => getComputedStyle(document.getElementById('progress')).dis
 // Where no picture is, the picture's box is the calm placeholder: all of
 // it the clear color's gray, no black, no white, no broken image.
 async function assertPlaceholder(engine, what) {
+  // A layout and a picture after the change of state (the help gone, the
+  // page shorter, a scroll bar gone with it), so that the box is where the
+  // picture is taken.
+  await engine.run(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const box = decodePng(await engine.elementPng('#view'));
   assert.ok(box.width > 100 && box.height > 100, `${what}: the box is ${box.width} x ${box.height}`);
   // WebKit's driver takes an element's picture some rows too high, and
@@ -66,7 +70,13 @@ async function assertPlaceholder(engine, what) {
   let band = 0;
   while (band < box.height && black(band)) ++band;
   assert.ok(band < box.height / 4, `${what}: the top ${band} rows of the picture's box are black`);
-  const rest = { width: box.width, height: box.height - band, at: (x, y) => box.at(x, y + band) };
+  // And a margin of 8 pixels all round: Chromium in a window with a scroll
+  // bar takes an element's picture a few pixels aside.
+  const kMargin = 8;
+  const rest = {
+    width: box.width - 2 * kMargin, height: box.height - band - 2 * kMargin,
+    at: (x, y) => box.at(x + kMargin, y + band + kMargin),
+  };
   const off = rest.width * rest.height - backgroundPixels(rest);
   assert.equal(off, 0, `${what}: ${off} pixels of the picture's box are not the placeholder's gray`);
 }
@@ -141,7 +151,9 @@ for (const name of enginesToTest()) {
       // walker's torso (its head is not drawn in free look): the columns of
       // its matrix that carry no translation and no depth (rows x, y and w
       // of the projection times the view times the torso's turn and scale)
-      // hold still while the walker walks on, and move with the cursor.
+      // hold still while the walker walks on (but for the float rounding of
+      // its place: a millionth), and move with the cursor (a thousandth
+      // for a pixel).
       await runningPage(engine, server.url, [() => {
         const proto = WebGL2RenderingContext.prototype;
         const upload = proto.uniformMatrix4fv;
@@ -168,14 +180,17 @@ for (const name of enginesToTest()) {
         const cursor = await engine.run(() => Module.cursorInWindow());
         assert.ok(Math.abs(cursor.x - windowX) < 1e-6, `the page reads ${cursor.x} for ${windowX}`);
         const turns = await engine.run(() => window.__turns.slice(-2));
-        assert.deepEqual(turns[0], turns[1], `at ${windowX}, the view holds still between frames`);
+        assert.ok(apart(turns[0], turns[1]) < kStill, `at ${windowX}, the view holds still between frames`);
         return turns[1];
       };
+      const kStill = 1e-5;
+      const apart = (a, b) => Math.max(...a.map((v, i) => Math.abs(v - b[i])));
       const atMinusHalf = await turnAt(-0.5);
       const atMinusOne = await turnAt(-1);
       const atZero = await turnAt(0);
-      assert.notDeepEqual(atZero, atMinusOne, 'a pixel turns the view');
-      assert.deepEqual(atMinusHalf, atMinusOne, '-0.5 is floored to -1, not truncated to 0');
+      assert.ok(apart(atZero, atMinusOne) > 10 * kStill, `a pixel turns the view: ${apart(atZero, atMinusOne)}`);
+      assert.ok(apart(atMinusHalf, atMinusOne) < kStill,
+        `-0.5 is floored to -1, not truncated to 0: ${apart(atMinusHalf, atMinusOne)} from -1's view`);
       assert.deepEqual(await engine.errors(), []);
     });
 
