@@ -13,5 +13,9 @@ StepSchedule nextStep(StepSchedule last, double (*clockMs)(), double (*waitForRe
   while (refreshMs < dueMs) {
     refreshMs = waitForRefreshMs();
   }
-  return {refreshMs - dueMs > kMaxLagMs ? refreshMs : dueMs, 1};
+  // A lag longer than one refresh can draw is dropped, but only down to
+  // what it can: the steps due by the refresh still run in it, so a slow
+  // display gets kMaxStepsPerRefresh steps at each of its refreshes.
+  const double caughtUpMs = refreshMs - (kMaxStepsPerRefresh - 1) * kFrameBudgetMs;
+  return {refreshMs - dueMs > kMaxLagMs ? caughtUpMs : dueMs, 1};
 }

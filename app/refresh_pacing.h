@@ -15,7 +15,8 @@ constexpr int kMaxStepsPerRefresh = 3;
 
 // A lag behind the schedule of more than this at a refresh is dropped, not
 // raced through: after a hidden page, whose refreshes the browser pauses,
-// the loop goes on from that refresh.
+// the loop goes on from that refresh, with the kMaxStepsPerRefresh steps
+// that one refresh draws when it is behind.
 constexpr double kMaxLagMs = kMaxStepsPerRefresh * kFrameBudgetMs;  // ms
 
 // The step the loop drew last.

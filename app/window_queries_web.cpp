@@ -1,7 +1,6 @@
 #include "app/window_queries.h"
 
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include "app/graphics.h"
 #include "app/keyboard.h"
@@ -15,17 +14,25 @@
 // any layout arrives as C. No name can add to that.
 const char* keyNameOnLayout(int /*key*/, int /*scancode*/) { return nullptr; }
 
-// The page's pointer in the window's coordinates (Module.cursorInWindow).
-EM_JS(double, pageCursorX, (), { return Module.cursorInWindow().x; });
-EM_JS(double, pageCursorY, (), { return Module.cursorInWindow().y; });
+// The page's pointer in the window's coordinates (Module.cursorInWindow),
+// asked once for both: each asking reads the canvas's place on the page.
+EM_JS(void, pageCursor, (double* x, double* y), {
+  var cursor = Module.cursorInWindow();
+  HEAPF64[x >> 3] = cursor.x;
+  HEAPF64[y >> 3] = cursor.y;
+});
 
-void cursorInWindow(GLFWwindow* /*window*/, double* x, double* y) {
-  *x = pageCursorX();
-  *y = pageCursorY();
-}
+void cursorInWindow(GLFWwindow* /*window*/, double* x, double* y) { pageCursor(x, y); }
+
+// The canvas's drawing buffer, from the page's canvas itself rather than a
+// look-up by its selector at every frame.
+EM_JS(void, pageCanvasSize, (int* width, int* height), {
+  HEAP32[width >> 2] = Module.canvas.width;
+  HEAP32[height >> 2] = Module.canvas.height;
+});
 
 void framebufferSize(GLFWwindow* /*window*/, int* width, int* height) {
-  emscripten_get_canvas_element_size("#canvas", width, height);
+  pageCanvasSize(width, height);
 }
 
 // The page's buttons: a press of the key they stand for (C, V or Q), as if

@@ -14,18 +14,32 @@
 //    between the starts of consecutive steps; and the browser's animation
 //    frames (its display refreshes) meanwhile: how often they come, and how
 //    many steps one of them draws at most.
+// And, in one more page load, the page's frame cost against a peer's, a
+// hand-written WebGL 2 page that replays the page's own draws
+// (bench/page_peer.mjs): kPeerSteps steps of the overview, from its
+// kPeerSkip-th step on, in the same engine.
 
 import { resolve } from 'node:path';
 
 import { recordWebGL, serveFolder } from '../tests/web/browser.mjs';
 import { launchEngine } from '../tests/web/engines.mjs';
+import { recordSteps, replayInPeer, stepCosts } from './page_peer.mjs';
 
 const pageDir = resolve(process.argv[2] ?? 'build-web');
 const runs = Number(process.argv[3] ?? 5);
 const engine = process.argv[4] ?? 'chromium';
 const kOneWalkerFrames = 100;
+const kPeerSkip = 200;
+const kPeerSteps = 150;
 
 const median = (xs) => quantile(xs, 0.5);
+// The program seeds its walkers from the calendar time: a clock from one
+// fixed moment gives every load the same field (tests/web/page.test.mjs).
+function clockFromAFixedMoment() {
+  const realNow = Date.now;
+  const offset = Date.UTC(2026, 11, 22, 8, 0, 0) - realNow();
+  Date.now = () => realNow() + offset;
+}
 function quantile(xs, q) {
   const s = [...xs].sort((a, b) => a - b);
   const i = (s.length - 1) * q;
@@ -56,6 +70,7 @@ let refreshes = 0; // the refreshes' periods within it
 let refreshesMs = 0;
 let mostStepsARefresh = 0;
 let preload = true;
+let peer = null;
 try {
   for (let run = 0; run < runs; ++run) {
     const driver = await launchEngine(engine);
@@ -97,6 +112,31 @@ try {
       await driver.close();
     }
   }
+  // The frame cost, the page's and its peer's: one load of the page timed,
+  // one recorded (the same field, where the engine's driver can fix the
+  // page's clock: the same steps), the peer replaying the recording.
+  const driver = await launchEngine(engine);
+  try {
+    const overviewSteps = async (draws) => {
+      await driver.open(server.url, [clockFromAFixedMoment]);
+      await driver.waitFor(() => document.getElementById('status-text').textContent === 'Running.', 300000);
+      for (let i = 0; i < 3; ++i) await driver.press('v'); // first person -> overview
+      await driver.run(recordSteps, kPeerSteps, kPeerSkip, draws);
+      await driver.waitFor(() => window.__peerRecord.done, 600000);
+      return draws ? driver.run(() => window.__peerRecord.collect())
+        : driver.run(() => ({ events: window.__peerRecord.events }));
+    };
+    const timed = await overviewSteps(false);
+    const recording = await overviewSteps(true);
+    const peerEvents = await replayInPeer(driver, recording);
+    const callsEvents = await replayInPeer(driver, recording, true);
+    const draws = recording.frames.reduce((n, f) => n + f.draws.length, 0);
+    peer = {
+      page: stepCosts(timed.events), peer: stepCosts(peerEvents), calls: stepCosts(callsEvents), draws,
+    };
+  } finally {
+    await driver.close();
+  }
 } finally {
   await server.close();
 }
@@ -118,4 +158,20 @@ const rows = [
   ['step period, 1 walker: 1st percentile ms', ms(quantile(periods, 0.01))],
   ['step period, 1 walker: 99th percentile ms', ms(quantile(periods, 0.99))],
 ];
+const us = (x) => (x * 1000).toFixed(0);
+rows.push(
+  ['frame cost: steps of the overview, recorded and replayed', `${kPeerSteps}`],
+  ['frame cost: draws a step, mean', (peer.draws / kPeerSteps).toFixed(1)],
+  ['frame cost: the page, its thread\'s µs a step, mean', us(peer.page.mean)],
+  ['frame cost: the peer, its thread\'s µs a step, mean', us(peer.peer.mean)],
+  ['frame cost: the peer with the page\'s calls, its thread\'s µs a step, mean', us(peer.calls.mean)],
+  ['frame cost: the page / the peer, thread time a step', (peer.page.mean / peer.peer.mean).toFixed(2)],
+  ['frame cost: the page / the peer with its calls, thread time a step',
+    (peer.page.mean / peer.calls.mean).toFixed(2)],
+  ['frame cost: the page, steps a second', peer.page.stepsASecond.toFixed(1)],
+  ['frame cost: the peer, steps a second', peer.peer.stepsASecond.toFixed(1)],
+  ['frame cost: the peer with the page\'s calls, steps a second', peer.calls.stepsASecond.toFixed(1)],
+  ['frame cost: the page\'s steps a second / the peer\'s',
+    (peer.page.stepsASecond / peer.peer.stepsASecond).toFixed(2)],
+);
 for (const [what, value] of rows) console.log(`| ${what} | ${value} |`);

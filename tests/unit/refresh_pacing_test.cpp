@@ -126,26 +126,48 @@ TEST(RefreshPacing, AShortLagIsCaughtUpAndTheScheduleKept) {
 
 TEST(RefreshPacing, ALongerLagIsDroppedNotRacedThrough) {
   // No refresh for a second, as for a hidden page: the loop waits, and the
-  // step drawn at the first refresh after it is due from that refresh on.
+  // first refresh after it draws the three steps one refresh may, due up to
+  // that refresh; the schedule goes on from there.
   const Rig hidden{1000.0 / 60.0, 1.0, 500.0, 1500.0};
   const std::vector<DrawnStep> steps = run(hidden, 2500.0);
   const auto resumed = std::find_if(steps.begin(), steps.end(), [&](const DrawnStep& s) {
     return s.startMs > hidden.pauseFromMs;
   });
   ASSERT_NE(resumed, steps.end());
-  // Drawn at the first refresh after the pause, and due from there.
+  ASSERT_GT(std::distance(resumed, steps.end()), kMaxStepsPerRefresh);
+  // Drawn at the first refresh after the pause, the last of its steps due
+  // at that refresh.
   const double refreshMs = resumed->startMs;
   EXPECT_GE(refreshMs, hidden.pauseToMs);
   EXPECT_LT(refreshMs, hidden.pauseToMs + hidden.periodMs);
-  EXPECT_DOUBLE_EQ(resumed->dueMs, refreshMs);
-  EXPECT_NE(std::next(resumed)->refresh, resumed->refresh)
+  EXPECT_DOUBLE_EQ(resumed->dueMs, refreshMs - (kMaxStepsPerRefresh - 1) * kFrameBudgetMs);
+  for (int k = 1; k < kMaxStepsPerRefresh; ++k) {
+    EXPECT_EQ(resumed[k].refresh, resumed->refresh) << "step " << k << " after the pause";
+  }
+  EXPECT_NE(resumed[kMaxStepsPerRefresh].refresh, resumed->refresh)
       << "the next step waits for its own time";
   for (auto step = resumed; step != steps.end(); ++step) {
-    ASSERT_DOUBLE_EQ(step->dueMs, refreshMs + (step - resumed) * kFrameBudgetMs);
+    ASSERT_DOUBLE_EQ(step->dueMs, resumed->dueMs + (step - resumed) * kFrameBudgetMs);
   }
-  // About 40 steps before the pause and 80 in the second after it, not the
-  // 200 of 2.5 s: the second of the pause is not made up.
-  EXPECT_NEAR(steps.size(), 40 + 80, 3);
+  // About 40 steps before the pause and 80 in the second after it (and the
+  // two the first refresh draws ahead of it), not the 200 of 2.5 s: the
+  // second of the pause is not made up.
+  EXPECT_NEAR(steps.size(), 40 + 80 + 2, 3);
+}
+
+TEST(RefreshPacing, ASlowDisplayDrawsThreeCheapStepsAtEachRefresh) {
+  // Below about 27 Hz the schedule falls behind at every refresh, and its
+  // lag is dropped each time; each refresh still draws the most steps one
+  // may, however little time they take.
+  for (const double hertz : {8.0, 12.0, 20.0}) {
+    const std::vector<DrawnStep> steps = run({1000.0 / hertz, 0.5}, 3000.0);
+    const std::vector<int> counts = stepsPerRefresh(steps);
+    ASSERT_GT(counts.size(), 10u) << hertz << " Hz";
+    // All but the last refresh, whose steps the run may cut short.
+    for (std::size_t r = 0; r + 1 < counts.size(); ++r) {
+      EXPECT_EQ(counts[r], kMaxStepsPerRefresh) << hertz << " Hz, refresh " << r + 1;
+    }
+  }
 }
 
 }  // namespace

@@ -24,7 +24,10 @@ export async function serveFolder(folder, served = () => true) {
     try {
       if (!served(path) || !file.startsWith(folder) || !(await stat(file)).isFile()) throw new Error('not a file');
       const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream' });
+      response.writeHead(200, {
+        'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream',
+        'Content-Length': body.length,
+      });
       response.end(body);
     } catch {
       response.writeHead(404);

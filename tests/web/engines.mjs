@@ -7,9 +7,10 @@
 //
 // A driver: open(url), run(fn, ...args) (fn runs in the page; its value
 // comes back), waitFor(fn, timeoutMs, ...args), press(key), moveMouse(x, y)
-// and click(x, y) in the viewport's CSS pixels, canvasPng(), errors() (the
-// page's uncaught errors since open), close(). Puppeteer's engines also
-// have .page, and take scripts that run before the page's own
+// and click(x, y) in the viewport's CSS pixels, canvasPng() and
+// elementPng(selector), errors() (the page's uncaught errors since open),
+// close(). Puppeteer's engines also have .page and requests() (the URLs
+// asked for since open), and take scripts that run before the page's own
 // (open(url, [fn])); WebKit's classic WebDriver has no such hook, so the
 // tests that need one do not apply to it (engine.preload is false).
 
@@ -73,6 +74,7 @@ function recordErrors() {
 async function puppeteerDriver(browser, { display } = {}) {
   const page = (await browser.pages())[0] ?? await browser.newPage();
   let pageErrors = [];
+  let requests = [];
   let scripts = [];
   return {
     preload: true,
@@ -80,8 +82,11 @@ async function puppeteerDriver(browser, { display } = {}) {
     async open(url, beforeScripts = [], viewport = { width: 1200, height: 1000 }) {
       await page.setViewport(viewport);
       pageErrors = [];
+      requests = [];
       page.removeAllListeners('pageerror');
+      page.removeAllListeners('request');
       page.on('pageerror', (e) => pageErrors.push(String(e)));
+      page.on('request', (r) => requests.push(r.url()));
       // Only this opening's scripts run before the page's.
       for (const { identifier } of scripts) await page.removeScriptToEvaluateOnNewDocument(identifier);
       scripts = [];
@@ -96,7 +101,10 @@ async function puppeteerDriver(browser, { display } = {}) {
     click: (x, y) => page.mouse.click(x, y),
     tap: (x, y) => page.touchscreen.tap(x, y),
     canvasPng: async () => Buffer.from(await (await page.$('canvas')).screenshot({ type: 'png' })),
+    elementPng: async (selector) =>
+      Buffer.from(await (await page.$(selector)).screenshot({ type: 'png' })),
     errors: async () => pageErrors.slice(),
+    requests: async () => requests.slice(),
     async close() {
       await bounded(browser.close(), kStartMs, 'closing the browser').catch(() => {
         browser.process()?.kill('SIGKILL');
@@ -189,9 +197,10 @@ async function webkitDriver(display) {
     click: (x, y) => pointer('mouse', [
       { type: 'pointerMove', x: Math.round(x), y: Math.round(y) },
       { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]),
-    async canvasPng() {
-      const canvas = await call('POST', s('/element'), { using: 'css selector', value: 'canvas' });
-      const id = Object.values(canvas)[0];
+    canvasPng() { return this.elementPng('canvas'); },
+    async elementPng(selector) {
+      const element = await call('POST', s('/element'), { using: 'css selector', value: selector });
+      const id = Object.values(element)[0];
       return Buffer.from(await call('GET', s(`/element/${id}/screenshot`)), 'base64');
     },
     errors: () => run(() => window.__pageErrors ?? []),

@@ -1,23 +1,26 @@
 // The page's behaviour in every engine (tests/web/engines.mjs): every key,
-// the cursor anywhere, the status in each of its states, the buffer at
-// devicePixelRatio 2, the phone layout and its buttons by touch, and an
-// accessibility check, each in every engine where it applies. Three do not
+// the cursor anywhere, the status in each of its states (with the loading
+// bar gone, and a calm placeholder where no picture is), the loading bar's
+// count, the focus after a Stop by the keyboard, the buffer at
+// devicePixelRatio 2, the phone layouts and the buttons by touch, and an
+// accessibility check, each in every engine where it applies. Some do not
 // apply to WebKit, whose classic WebDriver runs no script before the page's
-// own (to take WebGL 2 away), sets no device pixel ratio and emulates no
-// phone or touch; the phone and touch test does not apply to Firefox either,
-// whose WebDriver BiDi emulates no touch screen.
+// own (to take WebGL 2 away, or to watch the loading), sets no device pixel
+// ratio or viewport and emulates no phone or touch; the touch test does not
+// apply to Firefox either, whose WebDriver BiDi emulates no touch screen,
+// nor the slow link, which only Chromium's protocol emulates.
 // QUILLAN_WEB_DIR names the built page; QUILLAN_WEB_ENGINES picks engines.
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { readFile, stat } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 import { serveFolder } from './browser.mjs';
 import { enginesToTest, launchEngine } from './engines.mjs';
-import { decodePng, differingPixels, walkerColoredPixels } from './pixels.mjs';
+import { backgroundPixels, decodePng, differingPixels, walkerColoredPixels } from './pixels.mjs';
 
 const pageDir = resolve(process.env.QUILLAN_WEB_DIR ?? '../../build-web');
 const kWait = 120000; // ms: generous, for a loaded machine
@@ -48,6 +51,36 @@ async function framesLater(engine, n) {
     kWait, now + n);
 }
 
+// Whether the loading bar shows (its hidden attribute can be overridden).
+const barShown = () => getComputedStyle(document.getElementById('progress')).display !== 'none';
+
+// Where no picture is, the picture's box is the calm placeholder: all of
+// it the clear color's gray, no black, no white, no broken image.
+async function assertPlaceholder(engine, what) {
+  // A layout and a picture after the change of state (the help gone, the
+  // page shorter, a scroll bar gone with it), so that the box is where the
+  // picture is taken.
+  await engine.run(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const box = decodePng(await engine.elementPng('#view'));
+  assert.ok(box.width > 100 && box.height > 100, `${what}: the box is ${box.width} x ${box.height}`);
+  // WebKit's driver takes an element's picture some rows too high, and
+  // fills them black: a black band at the top, under a quarter of the
+  // picture, is left out (a black canvas is black all over).
+  const black = (y) => [...Array(box.width).keys()].every((x) => box.at(x, y).every((c) => c === 0));
+  let band = 0;
+  while (band < box.height && black(band)) ++band;
+  assert.ok(band < box.height / 4, `${what}: the top ${band} rows of the picture's box are black`);
+  // And a margin of 8 pixels all round: Chromium in a window with a scroll
+  // bar takes an element's picture a few pixels aside.
+  const kMargin = 8;
+  const rest = {
+    width: box.width - 2 * kMargin, height: box.height - band - 2 * kMargin,
+    at: (x, y) => box.at(x + kMargin, y + band + kMargin),
+  };
+  const off = rest.width * rest.height - backgroundPixels(rest);
+  assert.equal(off, 0, `${what}: ${off} pixels of the picture's box are not the placeholder's gray`);
+}
+
 const canvasBox = (engine) => engine.run(() => {
   const r = document.getElementById('canvas').getBoundingClientRect();
   return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
@@ -56,6 +89,11 @@ const canvasBox = (engine) => engine.run(() => {
 for (const name of enginesToTest()) {
   const scriptsFirst = name !== 'webkit'; // and a device pixel ratio of our choice
   const touch = name.startsWith('chromium');
+  // Pointer positions in fractions of a pixel reach the page in Chromium
+  // only: Firefox's and WebKit's drivers round them.
+  const fractionalPointer = name.startsWith('chromium');
+  // Firefox's driver's Enter activates no button, on any page.
+  const enterActivates = name !== 'firefox';
   describe(`the page in ${name}`, () => {
     let server;
     let engine;
@@ -81,6 +119,7 @@ for (const name of enginesToTest()) {
       const focused = await engine.run(() => document.activeElement.textContent);
       assert.equal(focused, 'Next walker (C)', 'Tab moved the focus to the first button');
       assert.equal(await engine.run(statusText), 'Running.');
+      assert.equal(await engine.run(barShown), false, 'no loading bar while running');
       assert.deepEqual(await engine.errors(), []);
     });
 
@@ -107,25 +146,138 @@ for (const name of enginesToTest()) {
       assert.deepEqual(await engine.errors(), []);
     });
 
-    test('opened from disk, the status says to serve the page', async () => {
-      // The browser's own refusals of the page's files follow (console and
-      // page errors), so only the page's words are checked.
-      await engine.open(pathToFileURL(join(pageDir, 'index.html')).href);
+    if (scriptsFirst && fractionalPointer) test('free look floors the cursor: half a pixel left of the canvas looks as -1 does', async () => {
+      // The view's turn shows in the first draw of a frame, the selected
+      // walker's torso (its head is not drawn in free look): the columns of
+      // its matrix that carry no translation and no depth (rows x, y and w
+      // of the projection times the view times the torso's turn and scale)
+      // hold still while the walker walks on (but for the float rounding of
+      // its place: a millionth), and move with the cursor (a thousandth
+      // for a pixel).
+      await runningPage(engine, server.url, [() => {
+        const proto = WebGL2RenderingContext.prototype;
+        const upload = proto.uniformMatrix4fv;
+        const clear = proto.clear;
+        let first = false;
+        window.__turns = [];
+        proto.clear = function (mask) { first = true; return clear.call(this, mask); };
+        // WebGL 2's form: the matrix at an offset into the program's heap.
+        proto.uniformMatrix4fv = function (location, transpose, m, offset = 0, ...rest) {
+          if (first) {
+            first = false;
+            window.__turns.push([0, 1, 2].flatMap((c) => [m[offset + 4 * c], m[offset + 4 * c + 1],
+              m[offset + 4 * c + 3]]));
+          }
+          return upload.call(this, location, transpose, m, offset, ...rest);
+        };
+      }]);
+      await engine.press('v'); // first person -> free look
+      const box = await canvasBox(engine);
+      const y = box.top + box.height / 3;
+      const turnAt = async (windowX) => {
+        await engine.moveMouse(box.left + (windowX * box.width) / 1024, y);
+        await framesLater(engine, 3);
+        const cursor = await engine.run(() => Module.cursorInWindow());
+        assert.ok(Math.abs(cursor.x - windowX) < 1e-6, `the page reads ${cursor.x} for ${windowX}`);
+        const turns = await engine.run(() => window.__turns.slice(-2));
+        assert.ok(apart(turns[0], turns[1]) < kStill, `at ${windowX}, the view holds still between frames`);
+        return turns[1];
+      };
+      const kStill = 1e-5;
+      const apart = (a, b) => Math.max(...a.map((v, i) => Math.abs(v - b[i])));
+      const atMinusHalf = await turnAt(-0.5);
+      const atMinusOne = await turnAt(-1);
+      const atZero = await turnAt(0);
+      assert.ok(apart(atZero, atMinusOne) > 10 * kStill, `a pixel turns the view: ${apart(atZero, atMinusOne)}`);
+      assert.ok(apart(atMinusHalf, atMinusOne) < kStill,
+        `-0.5 is floored to -1, not truncated to 0: ${apart(atMinusHalf, atMinusOne)} from -1's view`);
+      assert.deepEqual(await engine.errors(), []);
+    });
+
+    test('opened from disk, the status says to serve the page, which fetches nothing', async () => {
+      // The browser would refuse the program's files one by one (console
+      // and page errors): the page asks for none of them.
+      const page = pathToFileURL(join(pageDir, 'index.html')).href;
+      await engine.open(page);
       await engine.waitFor(() => document.getElementById('status').className === 'failed', kWait);
       assert.match(await engine.run(statusText), /opened from a file on disk.*scripts\/serve-web/);
       assert.equal(await engine.run(() => document.getElementById('help').hidden), true);
+      assert.equal(await engine.run(barShown), false, 'no loading bar under the message');
+      await assertPlaceholder(engine, 'from disk');
+      if (engine.requests) {
+        const program = (await engine.requests()).filter((u) => /index\.(js|wasm|data)$/.test(u));
+        assert.deepEqual(program, [], 'the program\'s files are not asked for');
+      }
+      assert.deepEqual(await engine.errors(), []);
     });
 
-    test('a page file that does not load is said', async () => {
-      const broken = await serveFolder(pageDir, (path) => path !== '/index.data');
-      try {
-        await engine.open(broken.url);
-        await engine.waitFor(() => document.getElementById('status').className === 'failed', kWait);
-        assert.match(await engine.run(statusText), /could not load/);
-        assert.equal(await engine.run(() => document.getElementById('action').textContent), 'Reload');
-      } finally {
-        await broken.close();
+    test('a page file that does not load is said, beside the placeholder', async () => {
+      // The data file, the program's script (whose load error only a
+      // listener in the capture phase hears) and its WebAssembly.
+      for (const missing of ['/index.data', '/index.js', '/index.wasm']) {
+        const broken = await serveFolder(pageDir, (path) => path !== missing);
+        try {
+          await engine.open(broken.url);
+          await engine.waitFor(() => document.getElementById('status').className === 'failed', kWait);
+          assert.match(await engine.run(statusText), /could not load/, missing);
+          assert.deepEqual(await engine.run(() => [document.getElementById('action').textContent,
+            document.getElementById('help').hidden]), ['Reload', true], missing);
+          assert.equal(await engine.run(barShown), false, `${missing}: the loading bar is gone`);
+          await assertPlaceholder(engine, `without ${missing}`);
+        } finally {
+          await broken.close();
+        }
       }
+    });
+
+    test('the loading bar counts the WebAssembly, and is full only once the program runs', async () => {
+      const wasmBytes = (await stat(join(pageDir, 'index.wasm'))).size;
+      const dataBytes = (await stat(join(pageDir, 'index.data'))).size;
+      // Every change of the bar until the program runs, and whether the
+      // picture was hidden meanwhile, where a script can watch it.
+      const watch = () => {
+        window.__bar = [];
+        const look = () => {
+          const bar = document.getElementById('progress');
+          const canvas = document.getElementById('canvas');
+          if (bar && canvas) {
+            window.__bar.push({ value: bar.hasAttribute('value') ? bar.value : null, max: bar.max,
+              canvas: getComputedStyle(canvas).visibility,
+              running: document.getElementById('status-text').textContent === 'Running.' });
+          }
+          if (!window.__bar.length || !window.__bar[window.__bar.length - 1].running) requestAnimationFrame(look);
+        };
+        look();
+      };
+      // Chromium's protocol can slow the link, so that the bar moves
+      // (60 KB a second: a few seconds for the WebAssembly).
+      const slow = name.startsWith('chromium');
+      if (slow) {
+        await engine.page.emulateNetworkConditions({ download: 60 * 1024, upload: 60 * 1024, latency: 0 });
+      }
+      try {
+        await runningPage(engine, server.url, [watch]);
+      } finally {
+        if (slow) await engine.page.emulateNetworkConditions(null);
+      }
+      const bar = await engine.run(() => {
+        const b = document.getElementById('progress');
+        return { value: b.value, max: b.max };
+      });
+      assert.equal(bar.max, wasmBytes + dataBytes, 'the bar counts the WebAssembly and the data');
+      assert.equal(bar.value, bar.max, 'full once the program runs');
+      if (engine.preload) {
+        const seen = await engine.run(() => window.__bar);
+        const loading = seen.filter((b) => !b.running);
+        assert.ok(loading.length > 0, 'the bar was seen while loading');
+        assert.deepEqual([...new Set(loading.map((b) => b.canvas))], ['hidden'],
+          'the placeholder, not the bare canvas, while loading');
+        if (slow) {
+          assert.ok(loading.some((b) => b.value !== null && b.value > dataBytes && b.value < b.max / 2),
+            `the bar went part of the way: ${JSON.stringify(loading.map((b) => b.value))}`);
+        }
+      }
+      assert.deepEqual(await engine.errors(), []);
     });
 
     if (scriptsFirst) test('without WebGL 2 the status says so and the key hints are hidden', async () => {
@@ -139,6 +291,7 @@ for (const name of enginesToTest()) {
       assert.match(await engine.run(statusText), /needs WebGL 2/);
       assert.deepEqual(await engine.run(() => [document.getElementById('help').hidden,
         getComputedStyle(document.getElementById('canvas')).display]), [true, 'none']);
+      assert.equal(await engine.run(barShown), false, 'no loading bar under the message');
       assert.deepEqual(await engine.errors(), []);
     });
 
@@ -153,6 +306,7 @@ for (const name of enginesToTest()) {
         return { hidden: a.hidden, text: a.textContent };
       });
       assert.deepEqual(action, { hidden: false, text: 'Restart' });
+      await assertPlaceholder(engine, 'after the loss');
       const clearsAtLoss = await engine.run(clears);
       await engine.run(() => new Promise((done) => setTimeout(done, 500)));
       assert.equal(await engine.run(clears), clearsAtLoss, 'no frame after the loss');
@@ -177,10 +331,26 @@ for (const name of enginesToTest()) {
       assert.deepEqual(end, {
         text: 'The run has ended.', action: 'Start again', size: [1024, 768], buttons: [true, true, true],
       });
+      assert.equal(await engine.run(barShown), false, 'no loading bar at the end');
       const picture = decodePng(await engine.canvasPng());
       assert.ok(walkerColoredPixels(picture) > 200, 'the last picture is still shown');
       await engine.run(() => document.getElementById('action').click());
       await engine.waitFor(isRunning, kWait);
+      assert.deepEqual(await engine.errors(), []);
+    });
+
+    test('Stop by the keyboard ends the run and moves the focus to Start again', async () => {
+      await runningPage(engine, server.url);
+      await engine.run(() => document.body.focus());
+      for (let i = 0; i < 3; ++i) await engine.press('Tab'); // Next walker, Next view, Stop
+      assert.equal(await engine.run(() => document.activeElement.textContent), 'Stop (Q)');
+      if (enterActivates) {
+        await engine.press('Enter');
+      } else {
+        await engine.run(() => document.activeElement.click()); // as Enter would
+      }
+      await engine.waitFor(() => document.getElementById('status').className === 'ended', kWait);
+      assert.equal(await engine.run(() => document.activeElement.textContent), 'Start again');
       assert.deepEqual(await engine.errors(), []);
     });
 
@@ -245,10 +415,17 @@ for (const name of enginesToTest()) {
       await tapButton('Next view (V)');
       await tapButton('Next walker (C)');
       await engine.run(() => window.scrollTo(0, 0));
-      // A drag on the canvas steers as the cursor does, outside it too.
+      // A quick drag on the canvas steers as the cursor does, outside it
+      // too; its release would start a fling that eats the next tap, unless
+      // the page stops it. So Stop is tapped right after.
       const box = await canvasBox(engine);
-      await engine.page.touchscreen.touchStart(box.left + box.width / 2, box.top + box.height / 2);
-      await engine.page.touchscreen.touchMove(box.right - 1, box.bottom + 100);
+      const from = { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+      const to = { x: box.right - 1, y: box.bottom + 100 };
+      await engine.page.touchscreen.touchStart(from.x, from.y);
+      for (let i = 1; i <= 8; ++i) {
+        await engine.page.touchscreen.touchMove(from.x + ((to.x - from.x) * i) / 8,
+          from.y + ((to.y - from.y) * i) / 8);
+      }
       const dragged = await engine.run(() => Module.cursorInWindow());
       await engine.page.touchscreen.touchEnd();
       assert.ok(Math.abs(dragged.x - ((box.width - 1) * 1024) / box.width) < 1.5 &&
@@ -258,6 +435,37 @@ for (const name of enginesToTest()) {
       await tapButton('Stop (Q)', 0);
       await engine.waitFor(() => document.getElementById('status').className === 'ended', kWait);
       assert.deepEqual(await engine.run(() => window.__pressed), [86, 67, 81]);
+      assert.deepEqual(await engine.errors(), []);
+    });
+
+    if (scriptsFirst) test('on a landscape phone the picture and every button fit the screen, unscrolled', async () => {
+      const phone = { width: 844, height: 390 };
+      await runningPage(engine, server.url, [],
+        touch ? { ...phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true } : phone);
+      await framesLater(engine, 2);
+      const layout = await engine.run(() => {
+        const box = (e) => {
+          const r = e.getBoundingClientRect();
+          return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+        };
+        const canvas = document.getElementById('canvas');
+        return {
+          width: innerWidth, height: innerHeight, scroll: [scrollX, scrollY],
+          scrollWidth: document.documentElement.scrollWidth,
+          canvas: box(canvas), buffer: [canvas.width, canvas.height], ratio: devicePixelRatio,
+          buttons: [...document.querySelectorAll('#controls button')].map(box),
+        };
+      });
+      const within = (b) => b.left >= 0 && b.top >= 0 && b.right <= layout.width && b.bottom <= layout.height;
+      assert.deepEqual(layout.scroll, [0, 0]);
+      assert.ok(layout.scrollWidth <= layout.width, `the page is ${layout.scrollWidth} px wide in ${layout.width}`);
+      assert.ok(within(layout.canvas), `the canvas at ${JSON.stringify(layout.canvas)} in ${layout.width} x ${layout.height}`);
+      const { canvas } = layout;
+      assert.ok(Math.abs((canvas.right - canvas.left) / (canvas.bottom - canvas.top) - 4 / 3) < 0.01);
+      assert.ok(canvas.bottom - canvas.top > layout.height * 0.8, 'the picture about as tall as the screen');
+      for (const b of layout.buttons) assert.ok(within(b), `a button at ${JSON.stringify(b)}`);
+      assert.deepEqual(layout.buffer, [Math.round((canvas.right - canvas.left) * layout.ratio),
+        Math.round((canvas.bottom - canvas.top) * layout.ratio)]);
       assert.deepEqual(await engine.errors(), []);
     });
 
