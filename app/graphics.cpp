@@ -61,6 +61,14 @@ void initGraphics() {
   glUseProgram(shaderProgram);  // the one program, current for the whole run
 }
 
+void endIfWindowSystemLost() {
+  if (windowSystemLost()) {
+    // Nothing is left to tidy up with a library that has lost its display.
+    std::fputs("Wayland: the connection to the compositor was lost\n", stderr);
+    std::exit(1);
+  }
+}
+
 void setFixedRenderState() {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);  // the wires' alpha makes them see-through

@@ -38,6 +38,7 @@ int main() {
     glfwPollEvents();  // the keys act here, between frames
     paceFrame(frameStart, glfwGetTime, sleepMs, endSpentFrame);
   }
+  endIfWindowSystemLost();  // a window closed by a compositor that went away
 
   deleteMeshSet();  // while the context is still current
   glfwDestroyWindow(window);
