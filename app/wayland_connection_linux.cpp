@@ -10,8 +10,13 @@ bool waylandConnectionFailed(wl_display* display) {
     return false;
   }
   using GetError = int (*)(wl_display*);
+  using Roundtrip = int (*)(wl_display*);
   const auto getError = reinterpret_cast<GetError>(dlsym(client, "wl_display_get_error"));
-  const bool failed = getError != nullptr && getError(display) != 0;
+  const auto roundtrip = reinterpret_cast<Roundtrip>(dlsym(client, "wl_display_roundtrip"));
+  // A write that found the socket closed records no error; only a read
+  // does, and a round trip reads. One more is cheap on a live connection.
+  const bool failed = getError != nullptr && roundtrip != nullptr &&
+                      (getError(display) != 0 || roundtrip(display) == -1);
   dlclose(client);
   return failed;
 }
