@@ -17,3 +17,9 @@ WindowPlatform windowPlatformFor(const char *waylandDisplay);
 // environment. Called before glfwInit. Each window library has its own
 // answer, in app/glfw_platform_<library>.cpp.
 void chooseWindowPlatform();
+
+// Whether the window system's connection was lost: a Wayland compositor
+// that went away, after which the window library only asks the window to
+// close. Each window library has its own answer, beside
+// chooseWindowPlatform.
+bool windowSystemLost();

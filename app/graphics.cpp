@@ -9,6 +9,7 @@
 #include "app/glfw_platform.h"
 #include "app/keyboard.h"
 #include "app/loader.h"
+#include "app/window_manager_check.h"
 #include "app/window_queries.h"
 #include "render/shader.h"
 
@@ -26,6 +27,7 @@ void errorCallback(int /*error*/, const char* description) { std::fputs(descript
 
 void initGraphics() {
   glfwSetErrorCallback(errorCallback);
+  clearStaleWindowManagerCheck();  // which would stop the window library in glfwCreateWindow
   chooseWindowPlatform();
   if (!glfwInit()) {
     std::exit(1);  // the library has said why through errorCallback
@@ -57,6 +59,14 @@ void initGraphics() {
 
   setFixedRenderState();
   glUseProgram(shaderProgram);  // the one program, current for the whole run
+}
+
+void endIfWindowSystemLost() {
+  if (windowSystemLost()) {
+    // Nothing is left to tidy up with a library that has lost its display.
+    std::fputs("Wayland: the connection to the compositor was lost\n", stderr);
+    std::exit(1);
+  }
 }
 
 void setFixedRenderState() {

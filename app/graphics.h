@@ -12,6 +12,12 @@ extern int mvpLocation;             // location of the "MVP" uniform in shaderPr
 // status 1 when the window library, the window or the loader fails.
 void initGraphics();
 
+// Ends the process with status 1, after a line on standard error, when the
+// window closed because the connection to the window system was lost (a
+// Wayland compositor that went away); otherwise returns. Called once the
+// frame loop is over.
+void endIfWindowSystemLost();
+
 // Blending by source alpha, the depth test and the clear color, on the
 // current context.
 void setFixedRenderState();

@@ -12,10 +12,12 @@
 #include "app/pacing.h"
 #include "app/scene.h"
 #include "app/sleep.h"
+#include "app/standard_streams.h"
 #include "render/camera.h"
 #include "render/mesh.h"
 
 int main() {
+  openClosedStandardStreams();  // before anything opens a file or a connection
   std::srand(static_cast<unsigned int>(std::time(nullptr)));
   initGraphics();
   createMeshSet();      // before any walker: walkers keep their color buffer's name
@@ -36,6 +38,7 @@ int main() {
     glfwPollEvents();  // the keys act here, between frames
     paceFrame(frameStart, glfwGetTime, sleepMs, endSpentFrame);
   }
+  endIfWindowSystemLost();  // a window closed by a compositor that went away
 
   deleteMeshSet();  // while the context is still current
   glfwDestroyWindow(window);

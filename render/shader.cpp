@@ -4,9 +4,11 @@
 #include <GL/glew.h>
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <vector>
+
+#include "render/regular_file.h"
 
 std::string assembleShaderSource(std::istream& file) {
   std::string source;
@@ -20,18 +22,16 @@ std::string assembleShaderSource(std::istream& file) {
 
 namespace {
 
-// The assembled source of a shader file, or nothing when the file cannot be
-// opened or read: a directory, say, opens but gives a read error.
+// The assembled source of a shader file, or nothing when it is not a
+// regular file that can be read: a directory, a pipe or a device counts as
+// missing.
 std::optional<std::string> readShaderFile(const char* path) {
-  std::ifstream file(path);
-  if (!file.is_open()) {
+  const std::optional<std::string> bytes = readRegularFile(path);
+  if (!bytes) {
     return std::nullopt;
   }
-  std::string source = assembleShaderSource(file);
-  if (file.bad()) {
-    return std::nullopt;
-  }
-  return source;
+  std::istringstream file(*bytes);
+  return assembleShaderSource(file);
 }
 
 // Prints a shader's or a program's info log, if the driver keeps one.

@@ -124,50 +124,66 @@ int wirePixels(const Picture& p, const Cleared& box) {
                      [&](int x, int y) { return !cleared(p, x, y); });
 }
 
-TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
-  const std::string libraryFolder = kWaylandGlfw.empty() ? "" : waylandLibraryFolder();
-  ASSERT_TRUE(kWaylandGlfw.empty() || !libraryFolder.empty())
-      << "no libglfw.so.3 under " << kWaylandGlfw;
+// A weston showing its output in a window on an Xvfb of the test's own,
+// and the environment a client of it needs.
+class Wayland : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string libraryFolder = kWaylandGlfw.empty() ? "" : waylandLibraryFolder();
+    ASSERT_TRUE(kWaylandGlfw.empty() || !libraryFolder.empty())
+        << "no libglfw.so.3 under " << kWaylandGlfw;
 
-  const std::string dir = makeTempDir();
-  const std::string runtime = dir + "/runtime";
-  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-  const std::string socket = "quillan-test-" + std::to_string(getpid());
-  const EnvChanges wayland = {{"XDG_RUNTIME_DIR", runtime},
-                              {"XDG_CONFIG_HOME", dir},
-                              {"WAYLAND_DISPLAY", socket},
-                              {"DISPLAY", std::nullopt}};
+    dir = makeTempDir();
+    const std::string runtime = dir + "/runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const std::string socket = "quillan-test-" + std::to_string(getpid());
+    wayland = {{"XDG_RUNTIME_DIR", runtime},
+               {"XDG_CONFIG_HOME", dir},
+               {"WAYLAND_DISPLAY", socket},
+               {"DISPLAY", std::nullopt}};
 
-  // No panel, and no fade-in whose frames would change the picture for the
-  // program.
-  const std::string config = dir + "/weston.ini";
-  writeFile(config, "[shell]\npanel-position=none\nstartup-animation=none\n");
+    // No panel, and no fade-in whose frames would change the picture for the
+    // program.
+    const std::string config = dir + "/weston.ini";
+    writeFile(config, "[shell]\npanel-position=none\nstartup-animation=none\n");
 
-  XvfbServer xvfb = startXvfb();
-  ASSERT_FALSE(xvfb.display.empty());
-  EnvChanges westonEnv = wayland;
-  westonEnv["WAYLAND_DISPLAY"] = std::nullopt;
-  westonEnv["DISPLAY"] = xvfb.display;
-  const Child weston = startChild(
-      {"/usr/bin/weston", "--backend=x11-backend.so", "--use-pixman", "--config=" + config,
-       "--socket=" + socket, "--debug", "--width=1280", "--height=1024"},
-      dir, westonEnv);
-  // Its outputs and shell are set up before it serves its first client.
-  const std::string socketPath = runtime + "/" + socket;
-  const bool westonUp =
-      waitUntil([&] { return acceptsClients(socketPath) || !stillRunning(weston); }, 60.0) &&
-      stillRunning(weston);
-  if (!westonUp) {
-    stop(weston);
+    xvfb = startXvfb();
+    ASSERT_FALSE(xvfb.display.empty());
+    EnvChanges westonEnv = wayland;
+    westonEnv["WAYLAND_DISPLAY"] = std::nullopt;
+    westonEnv["DISPLAY"] = xvfb.display;
+    weston = startChild(
+        {"/usr/bin/weston", "--backend=x11-backend.so", "--use-pixman", "--config=" + config,
+         "--socket=" + socket, "--debug", "--width=1280", "--height=1024"},
+        dir, westonEnv);
+    // Its outputs and shell are set up before it serves its first client.
+    const std::string socketPath = runtime + "/" + socket;
+    const bool westonUp =
+        waitUntil([&] { return acceptsClients(socketPath) || !stillRunning(weston); }, 60.0) &&
+        stillRunning(weston);
+    ASSERT_TRUE(westonUp) << "weston did not start: " << readFile(weston.errPath);
+
+    programEnv = wayland;
+    if (!libraryFolder.empty()) {
+      programEnv["LD_LIBRARY_PATH"] = libraryFolder;
+    }
+    programEnv["MESA_DEBUG"] = "1";
+  }
+  void TearDown() override {
+    if (weston.pid > 0) {
+      stop(weston);
+    }
     stopXvfb(xvfb);
   }
-  ASSERT_TRUE(westonUp) << "weston did not start: " << readFile(weston.errPath);
 
-  EnvChanges programEnv = wayland;
-  if (!libraryFolder.empty()) {
-    programEnv["LD_LIBRARY_PATH"] = libraryFolder;
-  }
-  programEnv["MESA_DEBUG"] = "1";
+  std::string dir;
+  EnvChanges wayland;
+  EnvChanges programEnv;  // the program's: the Wayland one, the window library's build
+  XvfbServer xvfb;
+  Child weston;
+};
+
+TEST_F(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
   // No key is sent, so the run ends by a signal: line buffering keeps what
   // the program printed before it.
   const Child program = startChild({"/usr/bin/stdbuf", "-oL", kBinary}, kSourceDir, programEnv);
@@ -219,8 +235,6 @@ TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
   }
   const bool ranOn = stillRunning(program);
   stop(program);
-  stop(weston);
-  stopXvfb(xvfb);
 
   EXPECT_EQ(readFile(program.outPath), normalLoaderLines());
   EXPECT_EQ(otherThanDriverChoiceLines(readFile(program.errPath)), "")
@@ -232,6 +246,24 @@ TEST(Wayland, TheProgramRunsOnWestonAndDrawsItsWalkers) {
   EXPECT_EQ(clearedArea(later).x0, area.x0);
   EXPECT_EQ(clearedArea(later).y0, area.y0);
   EXPECT_GT(changed, 100) << "the picture did not change in 30 s";
+}
+
+// A compositor that goes away under the running program (crashed, killed,
+// the session ended): the window library only asks the window to close, and
+// the program says why and ends with status 1, not 0 as after Q.
+TEST_F(Wayland, ACompositorThatGoesAwayEndsTheRunWithStatusOne) {
+  const Child program = startChild({"/usr/bin/stdbuf", "-oL", kBinary}, kSourceDir, programEnv);
+  // The loader's lines come once the window is open.
+  ASSERT_TRUE(waitUntil(
+      [&] { return readFile(program.outPath) == normalLoaderLines() || !stillRunning(program); },
+      60.0));
+  ASSERT_TRUE(stillRunning(program)) << readFile(program.errPath);
+  kill(-weston.pid, SIGKILL);
+  waitChild(weston, 30.0);
+  weston.pid = -1;
+  EXPECT_EQ(waitChild(program, 30.0), std::optional<int>(1));
+  EXPECT_EQ(readFile(program.outPath), normalLoaderLines());
+  EXPECT_EQ(readFile(program.errPath), "Wayland: the connection to the compositor was lost\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/x11.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -44,4 +45,37 @@ void requestClose(unsigned long windowId) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, windowId, False, NoEventMask, &event);
   XCloseDisplay(display);  // flushes the event
+}
+
+void leaveStaleWindowManagerCheck(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) {
+    return;
+  }
+  const Window root = DefaultRootWindow(x);
+  const Window check = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
+  const Atom name = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+  const auto* value = reinterpret_cast<const unsigned char*>(&check);
+  XChangeProperty(x, check, name, XA_WINDOW, 32, PropModeReplace, value, 1);
+  XChangeProperty(x, root, name, XA_WINDOW, 32, PropModeReplace, value, 1);
+  XCloseDisplay(x);
+}
+
+bool rootHasWindowManagerCheck(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) {
+    return false;
+  }
+  const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+  int count = 0;
+  Atom* names = XListProperties(x, DefaultRootWindow(x), &count);
+  bool found = false;
+  for (int i = 0; i < count; ++i) {
+    found = found || names[i] == check;
+  }
+  if (names != nullptr) {
+    XFree(names);
+  }
+  XCloseDisplay(x);
+  return found;
 }

@@ -21,3 +21,11 @@ void movePointer(unsigned long windowId, int x, int y);
 // Asks the window to close, as a window manager does for its close button
 // (a WM_DELETE_WINDOW client message).
 void requestClose(unsigned long windowId);
+
+// What a window manager that was killed leaves on `display`: its check
+// window named in the root window's _NET_SUPPORTING_WM_CHECK, and gone with
+// the manager's connection.
+void leaveStaleWindowManagerCheck(const std::string& display);
+
+// Whether the root window of `display` has a _NET_SUPPORTING_WM_CHECK.
+bool rootHasWindowManagerCheck(const std::string& display);

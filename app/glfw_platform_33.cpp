@@ -1,0 +1,17 @@
+#include <dlfcn.h>
+
+#include "app/glfw_platform.h"
+#include "app/wayland_connection.h"
+
+// GLFW 3.3 on Linux has one platform built in: X11 in Debian's libglfw3,
+// Wayland in libglfw3-wayland, which takes its place without a rebuild.
+void chooseWindowPlatform() {}
+
+// Only the Wayland build has glfwGetWaylandDisplay, so it is looked up, not
+// linked.
+bool windowSystemLost() {
+  using GetDisplay = wl_display* (*)();
+  const auto getDisplay =
+      reinterpret_cast<GetDisplay>(dlsym(RTLD_DEFAULT, "glfwGetWaylandDisplay"));
+  return getDisplay != nullptr && waylandConnectionFailed(getDisplay());
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+// Opens the null device on each of standard input, output and error that
+// the program was started without (a launcher's `>&-`, say), so that no
+// file or connection opened later takes their numbers and what is written
+// to a closed stream is dropped. Called first thing in main. Each platform
+// has its own, in app/standard_streams_<platform>.cpp.
+void openClosedStandardStreams();

@@ -1,0 +1,11 @@
+#pragma once
+
+// Removes a window manager's check that outlived its manager: the root
+// window's _NET_SUPPORTING_WM_CHECK naming a window that is gone, or one
+// that carries no such check of its own. A manager that is killed or
+// crashes leaves it behind, and the window library then fails an
+// assertion when it opens a window. Says so on standard error when it
+// removes one. Called before glfwInit. Only an X display has one
+// (app/window_manager_check_x11.cpp); elsewhere it does nothing
+// (app/window_manager_check_none.cpp).
+void clearStaleWindowManagerCheck();
