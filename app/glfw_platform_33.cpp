@@ -1,6 +1,7 @@
+#include "app/glfw_platform.h"
+
 #include <dlfcn.h>
 
-#include "app/glfw_platform.h"
 #include "app/wayland_connection.h"
 
 // GLFW 3.3 on Linux has one platform built in: X11 in Debian's libglfw3,

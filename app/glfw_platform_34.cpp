@@ -1,3 +1,5 @@
+#include "app/glfw_platform.h"
+
 #include <GLFW/glfw3.h>
 #define GLFW_EXPOSE_NATIVE_WAYLAND
 #define GLFW_NATIVE_INCLUDE_NONE  // the one Wayland type used is only named
@@ -5,7 +7,6 @@
 
 #include <cstdlib>
 
-#include "app/glfw_platform.h"
 #include "app/wayland_connection.h"
 
 // GLFW 3.4 has X11 and Wayland in one library and tries Wayland first.

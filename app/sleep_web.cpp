@@ -1,9 +1,10 @@
+#include "app/sleep.h"
+
 #include <emscripten.h>
 
 #include <optional>
 
 #include "app/refresh_pacing.h"
-#include "app/sleep.h"
 
 // In a browser the program runs on the page's own thread, which shows a
 // picture and delivers keys only once the program hands control back, and

@@ -1,5 +1,4 @@
 #include "render/shader.h"
-#include "render/shader_dialect.h"
 
 #include <GL/glew.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "render/regular_file.h"
+#include "render/shader_dialect.h"
 
 std::string assembleShaderSource(std::istream& file) {
   std::string source;
