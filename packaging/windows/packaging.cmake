@@ -1,14 +1,6 @@
-# The two Windows programs, built from the same sources: quillan.exe, a
-# GUI-subsystem program (no console window opens with it; what it would have
-# printed is shown in message boxes, app/console_windows.cpp), and
-# quillan-console.exe, a console-subsystem one, for a terminal: its lines
-# reach the terminal in order and the terminal waits for its exit status.
-# Both carry the resources of packaging/windows/quillan.rc.in.
+# The Windows zip of the two programs (CMakeLists.txt makes them): both
+# carry the resources of packaging/windows/quillan.rc.in.
 enable_language(RC)
-set_target_properties(quillan PROPERTIES WIN32_EXECUTABLE ON)
-target_sources(quillan PRIVATE app/console_windows.cpp)
-add_executable(quillan-console app/main.cpp $<TARGET_OBJECTS:quillan_draw>)
-target_link_libraries(quillan-console PRIVATE quillan_core)
 
 # The copyright line of the license, as the file's properties show it.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE QUILLAN_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
