@@ -29,10 +29,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/probe.h"
 #include "bench/support/own_display.h"
 #include "bench/support/stats.h"
 #include "bench/support/table.h"
+#include "tests/support/probe.h"
 #include "tests/support/process.h"
 #include "walkers/ring.h"
 

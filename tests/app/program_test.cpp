@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench/probe.h"
 #include "tests/support/display.h"
 #include "tests/support/loader_lines.h"
+#include "tests/support/probe.h"
 #include "tests/support/process.h"
 #include "tests/support/runner.h"
 #include "tests/support/trace.h"

@@ -5,7 +5,7 @@
 #include "tests/support/process.h"
 
 // The frames a program under test has presented, counted by the probe
-// (bench/probe.h) preloaded into it. Waiting for frames, not for time,
+// (tests/support/probe.h) preloaded into it. Waiting for frames, not for time,
 // keeps a test right on a slow or busy machine.
 struct FrameCount {
   std::string path;  // the file the counter keeps the count in

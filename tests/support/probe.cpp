@@ -2,7 +2,7 @@
 // it writes are in probe.h. It includes no GLFW or GL header, so that it
 // builds with nothing but a C++ compiler (scripts/screenshots builds it so).
 
-#include "bench/probe.h"
+#include "tests/support/probe.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
