@@ -13,7 +13,7 @@ mkdir "$tree" "$scratch/elsewhere" "$scratch/tmp"
 tar -C "$source_dir" --exclude='./build*' --exclude=./.git --exclude=node_modules -cf - . |
   tar -C "$tree" -xf -
 
-# xvfb-run's own files go to the scratch folder too (TMPDIR), so that they
+# The script's own scratch files go to the scratch folder too (TMPDIR), so that they
 # go with it whatever happens.
 echo "running ../tree/scripts/run --xvfb from another folder"
 TMPDIR="$scratch/tmp" start_program_in "$scratch/elsewhere" ../tree/scripts/run --xvfb \
