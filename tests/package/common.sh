@@ -30,6 +30,15 @@ run_launcher() {
   local owner
   owner=$(x_call xdotool getwindowpid "$window") || fail "xdotool found no process for the window"
   [[ "$owner" == "$program" ]] || fail "the window belongs to process $owner, not to the launched $program"
+  quit_with "$window" "$key" "$command" "$out" "$err"
+}
+
+# quit_with WINDOW KEY COMMAND OUT ERR: types KEY into WINDOW, then expects
+# $program (started as COMMAND, its output in OUT and ERR) to end with
+# status 0 within 20 s, having printed the three loader lines and nothing
+# on standard error.
+quit_with() {
+  local window=$1 key=$2 command=$3 out=$4 err=$5
   x_call xdotool windowfocus --sync "$window" key "$key" || fail "could not type $key into the window"
   # A quit key ends the run at once; a broken one fails here, not at the
   # test's timeout.

@@ -48,20 +48,11 @@ until quillan=$(program_in_group); do
   sleep 0.2
 done
 
-# Its display and the authority file xvfb-run made for it.
+# Its display, and the authority file it was given, if any.
 environ() { tr '\0' '\n' <"/proc/$quillan/environ" | sed -n "s/^$1=//p"; }
 DISPLAY=$(environ DISPLAY) XAUTHORITY=$(environ XAUTHORITY)
 [[ -n "$DISPLAY" ]] || fail "the program has no DISPLAY"
 export DISPLAY XAUTHORITY
 window=$(find_window 120 "$program") || { cat "$scratch/out" "$scratch/err" >&2; fail "no Quillan window"; }
-x_call xdotool windowfocus --sync "$window" key q || fail "could not type q into the window"
-status=0
-wait_bounded "$program" 20 || status=$?
-program=
-((status != 124)) || fail "scripts/run was still running 20 s after q"
-[[ $status -eq 0 ]] || { cat "$scratch/err" >&2; fail "scripts/run ended with status $status"; }
-cmp -s "$scratch/out" <(printf '%s\n' "Compiling shader : Shaders/VertexShader.vertexshader" \
-    "Compiling shader : Shaders/FragmentShader.fragmentshader" "Linking program") ||
-  { echo "--- stdout:" >&2; cat "$scratch/out" >&2; fail "not the three loader lines"; }
-[[ ! -s "$scratch/err" ]] || { echo "--- stderr:" >&2; cat "$scratch/err" >&2; fail "something on standard error"; }
+quit_with "$window" q scripts/run "$scratch/out" "$scratch/err"
 echo "ok"
