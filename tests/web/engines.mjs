@@ -15,6 +15,7 @@
 // tests that need one do not apply to it (engine.preload is false).
 
 import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
 import { createInterface } from 'node:readline';
 import { getuid } from 'node:process';
 import puppeteer from 'puppeteer-core';
@@ -121,8 +122,21 @@ const kWebKitKeys = {
   ArrowRight: '\uE014', ArrowDown: '\uE015', F1: '\uE031', F2: '\uE032', F9: '\uE039',
 };
 
+// A port no one listens on now: the system picks it for a listener of our
+// own, which closes at once. A guessed port could be another run's driver.
+async function freePort() {
+  const server = createServer();
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', resolve);
+  });
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
 async function webkitDriver(display) {
-  const port = 20000 + Math.floor(Math.random() * 20000);
+  const port = await freePort();
   // WebKit's sandbox does not run as root.
   const env = { DISPLAY: display.display };
   if (getuid() === 0) env.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = '1';
