@@ -64,5 +64,9 @@ function(quillan_web_page target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
       ${PROJECT_SOURCE_DIR}/packaging/quillan.svg ${QUILLAN_WEB_PAGE_DIR}/quillan.svg)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web}/shell.html ${web_shaders})
+  # The same page from any folder: no build path, nothing random.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${QUILLAN_WEB_PAGE_DIR} -P ${web}/settle_page.cmake)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web}/shell.html ${web_shaders}
+    ${web}/settle_page.cmake)
 endfunction()

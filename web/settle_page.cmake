@@ -1,0 +1,21 @@
+# Run after the page is linked (cmake -DPAGE_DIR=... -P settle_page.cmake):
+# takes out of index.js the two things emscripten's file packager writes
+# there that differ from build to build. The data file's absolute path,
+# which the page names its download by, becomes the name the page fetches
+# it by; a random UUID, which only a page caching its data in IndexedDB
+# compares (not this one), becomes one made from the data's SHA-256, which
+# changes exactly when the data does. A packager that writes neither leaves
+# nothing to change.
+file(READ "${PAGE_DIR}/index.js" js)
+string(REPLACE "${PAGE_DIR}/index.data" "index.data" js "${js}")
+file(SHA256 "${PAGE_DIR}/index.data" digest)
+string(SUBSTRING "${digest}" 0 8 a)
+string(SUBSTRING "${digest}" 8 4 b)
+string(SUBSTRING "${digest}" 12 4 c)
+string(SUBSTRING "${digest}" 16 4 d)
+string(SUBSTRING "${digest}" 20 12 e)
+set(x "[0-9a-f]")
+string(REGEX REPLACE
+  "\"package_uuid\":\"${x}${x}${x}${x}${x}${x}${x}${x}-${x}${x}${x}${x}-${x}${x}${x}${x}-${x}${x}${x}${x}-${x}${x}${x}${x}${x}${x}${x}${x}${x}${x}${x}${x}\""
+  "\"package_uuid\":\"${a}-${b}-${c}-${d}-${e}\"" js "${js}")
+file(WRITE "${PAGE_DIR}/index.js" "${js}")
