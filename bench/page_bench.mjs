@@ -23,7 +23,9 @@
 // gives the frame cost alone.
 //   node bench/page_bench.mjs PAGE_DIR [RUNS] [ENGINE] [COST_ROUNDS]
 
-import { resolve } from 'node:path';
+import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 
 import { recordWebGL, serveFolder } from '../tests/web/browser.mjs';
 import { launchEngine } from '../tests/web/engines.mjs';
@@ -65,10 +67,17 @@ function recordRefreshes() {
   });
 }
 
-const server = await serveFolder(pageDir);
 // The frame cost's loads of the page, isolated as the peer's are, for the
-// same clock.
-const isolatedServer = await serveFolder(pageDir, () => true, kIsolated);
+// same clock; and from a copy of the page whose first script fixes the
+// calendar's clock, for the drivers that run nothing before the page's own
+// scripts (WebKit's): the same field in every load there too.
+const fixedClockDir = await mkdtemp(join(tmpdir(), 'quillan-bench-page-'));
+await cp(pageDir, fixedClockDir, { recursive: true });
+const shell = await readFile(join(pageDir, 'index.html'), 'utf8');
+await writeFile(join(fixedClockDir, 'index.html'),
+  shell.replace('<head>', `<head><script>(${clockFromAFixedMoment})();</script>`));
+const server = await serveFolder(pageDir);
+const isolatedServer = await serveFolder(fixedClockDir, () => true, kIsolated);
 const firstFrame = [];
 const secondFrame = [];
 const loaded = [];
@@ -127,7 +136,7 @@ try {
   const driver = await launchEngine(engine);
   try {
     const overviewSteps = async (draws) => {
-      await driver.open(isolatedServer.url, [clockFromAFixedMoment]);
+      await driver.open(isolatedServer.url);
       await driver.waitFor(() => document.getElementById('status-text').textContent === 'Running.', 300000);
       isolated = isolated && await driver.run(() => window.crossOriginIsolated);
       for (let i = 0; i < 3; ++i) await driver.press('v'); // first person -> overview
@@ -152,6 +161,7 @@ try {
 } finally {
   await server.close();
   await isolatedServer.close();
+  await rm(fixedClockDir, { recursive: true, force: true });
 }
 
 const unseen = '-';
