@@ -14,20 +14,27 @@
 //    between the starts of consecutive steps; and the browser's animation
 //    frames (its display refreshes) meanwhile: how often they come, and how
 //    many steps one of them draws at most.
-// And, in one more page load, the page's frame cost against a peer's, a
-// hand-written WebGL 2 page that replays the page's own draws
-// (bench/page_peer.mjs): kPeerSteps steps of the overview, from its
-// kPeerSkip-th step on, in the same engine.
+// And the page's frame cost against a peer's, a hand-written WebGL 2 page
+// that replays the page's own draws (bench/page_peer.mjs): kPeerSteps steps
+// of the overview, from its kPeerSkip-th step on, in the same engine; the
+// page recorded once, then COST_ROUNDS rounds (default 5) of the page timed
+// and the peer replaying the recording both ways, each figure given as the
+// median of the rounds and their spread (fastest and slowest round). RUNS 0
+// gives the frame cost alone.
+//   node bench/page_bench.mjs PAGE_DIR [RUNS] [ENGINE] [COST_ROUNDS]
 
-import { resolve } from 'node:path';
+import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 
 import { recordWebGL, serveFolder } from '../tests/web/browser.mjs';
 import { launchEngine } from '../tests/web/engines.mjs';
-import { recordSteps, replayInPeer, stepCosts } from './page_peer.mjs';
+import { kIsolated, recordSteps, replayInPeer, stepCosts } from './page_peer.mjs';
 
 const pageDir = resolve(process.argv[2] ?? 'build-web');
 const runs = Number(process.argv[3] ?? 5);
 const engine = process.argv[4] ?? 'chromium';
+const costRounds = Number(process.argv[5] ?? 5);
 const kOneWalkerFrames = 100;
 const kPeerSkip = 200;
 const kPeerSteps = 150;
@@ -60,7 +67,17 @@ function recordRefreshes() {
   });
 }
 
+// The frame cost's loads of the page, isolated as the peer's are, for the
+// same clock; and from a copy of the page whose first script fixes the
+// calendar's clock, for the drivers that run nothing before the page's own
+// scripts (WebKit's): the same field in every load there too.
+const fixedClockDir = await mkdtemp(join(tmpdir(), 'quillan-bench-page-'));
+await cp(pageDir, fixedClockDir, { recursive: true });
+const shell = await readFile(join(pageDir, 'index.html'), 'utf8');
+await writeFile(join(fixedClockDir, 'index.html'),
+  shell.replace('<head>', `<head><script>(${clockFromAFixedMoment})();</script>`));
 const server = await serveFolder(pageDir);
+const isolatedServer = await serveFolder(fixedClockDir, () => true, kIsolated);
 const firstFrame = [];
 const secondFrame = [];
 const loaded = [];
@@ -71,6 +88,7 @@ let refreshesMs = 0;
 let mostStepsARefresh = 0;
 let preload = true;
 let peer = null;
+let isolated = true; // every timed page isolated, its clock fine
 try {
   for (let run = 0; run < runs; ++run) {
     const driver = await launchEngine(engine);
@@ -118,31 +136,36 @@ try {
   const driver = await launchEngine(engine);
   try {
     const overviewSteps = async (draws) => {
-      await driver.open(server.url, [clockFromAFixedMoment]);
+      await driver.open(isolatedServer.url);
       await driver.waitFor(() => document.getElementById('status-text').textContent === 'Running.', 300000);
+      isolated = isolated && await driver.run(() => window.crossOriginIsolated);
       for (let i = 0; i < 3; ++i) await driver.press('v'); // first person -> overview
       await driver.run(recordSteps, kPeerSteps, kPeerSkip, draws);
       await driver.waitFor(() => window.__peerRecord.done, 600000);
       return draws ? driver.run(() => window.__peerRecord.collect())
         : driver.run(() => ({ events: window.__peerRecord.events }));
     };
-    const timed = await overviewSteps(false);
     const recording = await overviewSteps(true);
-    const peerEvents = await replayInPeer(driver, recording);
-    const callsEvents = await replayInPeer(driver, recording, true);
     const draws = recording.frames.reduce((n, f) => n + f.draws.length, 0);
-    peer = {
-      page: stepCosts(timed.events), peer: stepCosts(peerEvents), calls: stepCosts(callsEvents), draws,
-    };
+    peer = { page: [], peer: [], calls: [], draws };
+    // Round after round, so that a slower spell of the machine falls on
+    // all three alike.
+    for (let round = 0; round < costRounds; ++round) {
+      peer.page.push(stepCosts((await overviewSteps(false)).events));
+      peer.peer.push(stepCosts(await replayInPeer(driver, recording)));
+      peer.calls.push(stepCosts(await replayInPeer(driver, recording, true)));
+    }
   } finally {
     await driver.close();
   }
 } finally {
   await server.close();
+  await isolatedServer.close();
+  await rm(fixedClockDir, { recursive: true, force: true });
 }
 
 const unseen = '-';
-const rows = [
+const rows = runs === 0 ? [] : [
   ['page loads (fresh browser each)', `${runs}`],
   ['navigation to the load event, median ms', preload ? ms(median(loaded)) : unseen],
   ['navigation to the first frame\'s start, median ms', preload ? ms(median(firstFrame)) : unseen],
@@ -159,19 +182,36 @@ const rows = [
   ['step period, 1 walker: 99th percentile ms', ms(quantile(periods, 0.99))],
 ];
 const us = (x) => (x * 1000).toFixed(0);
+// The median of the rounds, and the fastest and slowest round.
+const spread = (xs, f) => `${f(median(xs))} (${f(Math.min(...xs))}-${f(Math.max(...xs))})`;
+const each = (side, figure) => peer[side].map((c) => c[figure]);
+const ratios = (a, b, figure) => peer[a].map((c, i) => c[figure] / peer[b][i][figure]);
+const two = (x) => x.toFixed(2);
+const one = (x) => x.toFixed(1);
 rows.push(
   ['frame cost: steps of the overview, recorded and replayed', `${kPeerSteps}`],
+  ['frame cost: rounds (median, and fastest-slowest round)', `${costRounds}`],
+  ['frame cost: the pages isolated, their clocks fine', isolated ? 'yes' : 'no'],
   ['frame cost: draws a step, mean', (peer.draws / kPeerSteps).toFixed(1)],
-  ['frame cost: the page, its thread\'s µs a step, mean', us(peer.page.mean)],
-  ['frame cost: the peer, its thread\'s µs a step, mean', us(peer.peer.mean)],
-  ['frame cost: the peer with the page\'s calls, its thread\'s µs a step, mean', us(peer.calls.mean)],
-  ['frame cost: the page / the peer, thread time a step', (peer.page.mean / peer.peer.mean).toFixed(2)],
+  ['frame cost: the page, its thread\'s µs a step, mean', spread(each('page', 'mean'), us)],
+  ['frame cost: the peer, its thread\'s µs a step, mean', spread(each('peer', 'mean'), us)],
+  ['frame cost: the peer with the page\'s calls, its thread\'s µs a step, mean',
+    spread(each('calls', 'mean'), us)],
+  ['frame cost: the page, its thread\'s µs a step, median', spread(each('page', 'median'), us)],
+  ['frame cost: the peer, its thread\'s µs a step, median', spread(each('peer', 'median'), us)],
+  ['frame cost: the peer with the page\'s calls, its thread\'s µs a step, median',
+    spread(each('calls', 'median'), us)],
+  ['frame cost: the page / the peer, thread time a step', spread(ratios('page', 'peer', 'mean'), two)],
   ['frame cost: the page / the peer with its calls, thread time a step',
-    (peer.page.mean / peer.calls.mean).toFixed(2)],
-  ['frame cost: the page, steps a second', peer.page.stepsASecond.toFixed(1)],
-  ['frame cost: the peer, steps a second', peer.peer.stepsASecond.toFixed(1)],
-  ['frame cost: the peer with the page\'s calls, steps a second', peer.calls.stepsASecond.toFixed(1)],
+    spread(ratios('page', 'calls', 'mean'), two)],
+  ['frame cost: the page / the peer, thread time a step, medians',
+    spread(ratios('page', 'peer', 'median'), two)],
+  ['frame cost: the page / the peer with its calls, thread time a step, medians',
+    spread(ratios('page', 'calls', 'median'), two)],
+  ['frame cost: the page, steps a second', spread(each('page', 'stepsASecond'), one)],
+  ['frame cost: the peer, steps a second', spread(each('peer', 'stepsASecond'), one)],
+  ['frame cost: the peer with the page\'s calls, steps a second', spread(each('calls', 'stepsASecond'), one)],
   ['frame cost: the page\'s steps a second / the peer\'s',
-    (peer.page.stepsASecond / peer.peer.stepsASecond).toFixed(2)],
+    spread(ratios('page', 'peer', 'stepsASecond'), two)],
 );
 for (const [what, value] of rows) console.log(`| ${what} | ${value} |`);

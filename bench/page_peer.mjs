@@ -21,6 +21,13 @@ import { join } from 'node:path';
 
 import { serveFolder } from '../tests/web/browser.mjs';
 
+// A page served with these is isolated from other origins, and its clock
+// ticks in microseconds (5 µs in Chromium, 20 µs in Firefox) rather than
+// in the 0.1 to 1 ms it gives otherwise: fine enough to time each step.
+export const kIsolated = {
+  'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp',
+};
+
 // Runs in the page: times every step and the page's requests for a refresh,
 // and records the draws of the `steps` steps after the next `skip`. Without
 // `draws`, only the times: the recording's own cost is left out of them.
@@ -243,8 +250,9 @@ export function replaySteps(recording, pageCalls) {
 
 // From the timed events: the page's thread's time a step (from its start to
 // the next step's or to its request for a refresh, whichever is first), its
-// mean (the browsers' clocks tick in steps of 0.1 to 1 ms), and the steps a
-// second over the window.
+// mean and its median (the one that a step held up by something else, a
+// garbage collection or a busy machine, leaves alone; where the clock ticks
+// finely), and the steps a second over the window.
 export function stepCosts(events) {
   const busy = [];
   const starts = [];
@@ -255,7 +263,9 @@ export function stepCosts(events) {
   }
   const span = starts[starts.length - 1] - starts[0];
   const mean = busy.reduce((a, b) => a + b, 0) / busy.length;
-  return { busy, mean, stepsASecond: ((starts.length - 1) * 1000) / span };
+  const sorted = [...busy].sort((a, b) => a - b);
+  const median = (sorted[(sorted.length - 1) >> 1] + sorted[sorted.length >> 1]) / 2;
+  return { busy, mean, median, stepsASecond: ((starts.length - 1) * 1000) / span };
 }
 
 const kPeerPage = `<!doctype html>
@@ -272,7 +282,7 @@ export async function replayInPeer(driver, recording, pageCalls = false) {
   let server;
   try {
     await writeFile(join(folder, 'index.html'), kPeerPage);
-    server = await serveFolder(folder);
+    server = await serveFolder(folder, () => true, kIsolated);
     await driver.open(server.url);
     await driver.run(replaySteps, recording, pageCalls);
     await driver.waitFor(() => window.__peer.done, 600000);

@@ -16,8 +16,8 @@ const kTypes = {
 };
 
 // Serves folder on 127.0.0.1 at a free port; resolves to { url, close }.
-// A path that served(path) refuses is not found.
-export async function serveFolder(folder, served = () => true) {
+// A path that served(path) refuses is not found; headers go with every file.
+export async function serveFolder(folder, served = () => true, headers = {}) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     const file = join(folder, path.endsWith('/') ? path + 'index.html' : path);
@@ -27,6 +27,7 @@ export async function serveFolder(folder, served = () => true) {
       response.writeHead(200, {
         'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream',
         'Content-Length': body.length,
+        ...headers,
       });
       response.end(body);
     } catch {

@@ -76,6 +76,7 @@ describe('the page in headless Chromium', () => {
   let framesAtEnd;
   let framesAfterEnd;
   let statusAtEnd;
+  let cursorWhileMoving;
 
   before(async () => {
     server = await serveFolder(pageDir);
@@ -113,6 +114,38 @@ describe('the page in headless Chromium', () => {
     await shot('overview-later');
     await key('c');
     await shot('next-walker');
+
+    // The pointer held still while the canvas moves under it: a new layout
+    // above it, then a scroll; the program's cursor follows the canvas.
+    cursorWhileMoving = await page.evaluate(async () => {
+      const read = () => window.Module.cursorInWindow();
+      const top = () => document.getElementById('canvas').getBoundingClientRect().top;
+      const box = document.getElementById('canvas').getBoundingClientRect();
+      const before = read();
+      const above = document.createElement('div');
+      above.style.height = '50px';
+      document.body.prepend(above);
+      await new Promise((r) => requestAnimationFrame(r));
+      const shifted = read();
+      const shiftedTop = top();
+      const below = document.createElement('div');
+      below.style.height = '3000px';
+      document.body.append(below);
+      await new Promise((r) => requestAnimationFrame(r));
+      read(); // the canvas's place after the longer page, before the scroll
+      window.scrollBy(0, 30);
+      await new Promise((r) => requestAnimationFrame(r));
+      const scrolled = read();
+      const scrolledTop = top();
+      window.scrollTo(0, 0);
+      above.remove();
+      below.remove();
+      await new Promise((r) => requestAnimationFrame(r));
+      return {
+        before, shifted, scrolled, after: read(), scale: 768 / box.height,
+        shift: shiftedTop - box.top, scroll: scrolledTop - shiftedTop,
+      };
+    });
 
     stateBeforeQ = await page.evaluate(() => {
       const gl = window.__quillan.contexts[0]?.context;
@@ -215,6 +248,15 @@ describe('the page in headless Chromium', () => {
     assert.ok(differingPixels(pictures['first-person'], pictures['overview']) > pixels / 1000);
     assert.ok(differingPixels(pictures['first-person'], pictures['free-look']) > pixels / 100);
     assert.ok(differingPixels(pictures['overview'], pictures['overview-later']) > 100);
+  });
+
+  test('the cursor follows the canvas when it moves under a still pointer', () => {
+    const { before, shifted, scrolled, scale, after, shift, scroll } = cursorWhileMoving;
+    const near = (a, b) => Math.abs(a - b) < 0.01;
+    assert.ok(shift > 0 && scroll < 0, `the canvas moved ${shift} px, then ${scroll} px`);
+    assert.ok(near(shifted.y, before.y - shift * scale), `${before.y} -> ${shifted.y} after ${shift} px`);
+    assert.ok(near(scrolled.y, shifted.y - scroll * scale), `${shifted.y} -> ${scrolled.y} after ${scroll} px`);
+    assert.ok(near(after.y, before.y) && near(after.x, before.x) && near(shifted.x, before.x));
   });
 
   test('Q ends the loop, and the page says the run has ended', () => {
