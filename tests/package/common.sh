@@ -39,7 +39,12 @@ run_launcher() {
 # on standard error.
 quit_with() {
   local window=$1 key=$2 command=$3 out=$4 err=$5
-  x_call xdotool windowfocus --sync "$window" key "$key" || fail "could not type $key into the window"
+  if ! x_call xdotool windowfocus --sync "$window" key "$key"; then
+    local state=ended
+    ended "$program" || state="still running"
+    echo "--- stdout:" >&2; cat "$out" >&2; echo "--- stderr:" >&2; cat "$err" >&2
+    fail "could not type $key into the window ($command: $state)"
+  fi
   # A quit key ends the run at once; a broken one fails here, not at the
   # test's timeout.
   local status=0
