@@ -38,12 +38,20 @@ run_launcher() {
 # status 0 within 20 s, having printed the three loader lines and nothing
 # on standard error.
 quit_with() {
-  local window=$1 key=$2 command=$3 out=$4 err=$5
-  if ! x_call xdotool windowfocus --sync "$window" key "$key"; then
-    local state=ended
-    ended "$program" || state="still running"
-    echo "--- stdout:" >&2; cat "$out" >&2; echo "--- stderr:" >&2; cat "$err" >&2
-    fail "could not type $key into the window ($command: $state)"
+  local window=$1 key=$2 command=$3 out=$4 err=$5 typing="$scratch/typing.err"
+  if ! x_call xdotool windowfocus --sync "$window" key "$key" 2>"$typing"; then
+    # A display that ends with the program (scripts/run --xvfb's own) can
+    # go while xdotool is still sending the key's release: the key was
+    # typed, and the program's status and lines below say whether it was
+    # taken. Any other failure to type is the test's failure.
+    if ! grep -q "^X connection to .* broken" "$typing"; then
+      local state=ended
+      ended "$program" || state="still running"
+      echo "--- xdotool:" >&2; cat "$typing" >&2
+      echo "--- stdout:" >&2; cat "$out" >&2; echo "--- stderr:" >&2; cat "$err" >&2
+      fail "could not type $key into the window ($command: $state)"
+    fi
+    echo "the display went as $key was typed; the program's end says the rest"
   fi
   # A quit key ends the run at once; a broken one fails here, not at the
   # test's timeout.
