@@ -20,7 +20,7 @@ import { pathToFileURL } from 'node:url';
 
 import { serveFolder } from './browser.mjs';
 import { enginesToTest, launchEngine } from './engines.mjs';
-import { backgroundPixels, decodePng, differingPixels, walkerColoredPixels } from './pixels.mjs';
+import { backgroundPixels, decodePng, walkerColoredPixels } from './pixels.mjs';
 
 const pageDir = resolve(process.env.QUILLAN_WEB_DIR ?? '../../build-web');
 const kWait = 120000; // ms: generous, for a loaded machine
@@ -81,6 +81,37 @@ async function assertPlaceholder(engine, what) {
   assert.equal(off, 0, `${what}: ${off} pixels of the picture's box are not the placeholder's gray`);
 }
 
+// The view's turn in each of the next n steps the program draws, from the
+// step's first draw, the selected walker's torso (in first person and free
+// look its head is not drawn): the columns of its matrix that carry no
+// translation and no depth (rows x, y and w of the projection times the
+// view times the torso's turn and scale). They hold still while the walker
+// walks on (but for the float rounding of its place: a millionth) and move
+// with the cursor (a thousandth for a pixel). Read from the matrices the
+// program hands to WebGL, not from a picture, which shows whichever frame
+// the browser composited last.
+const turnsOfNextSteps = (engine, n) => engine.run((n) => new Promise((done) => {
+  const gl = document.getElementById('canvas').getContext('webgl2');
+  const { clear, uniformMatrix4fv: upload } = gl;
+  const turns = [];
+  let first = false;
+  gl.clear = function (mask) { first = true; return clear.call(this, mask); };
+  // WebGL 2's form: the matrix at an offset into the program's heap.
+  gl.uniformMatrix4fv = function (location, transpose, m, offset = 0, ...rest) {
+    if (first) {
+      first = false;
+      turns.push([0, 1, 2].flatMap((c) => [m[offset + 4 * c], m[offset + 4 * c + 1], m[offset + 4 * c + 3]]));
+      if (turns.length === n) {
+        gl.clear = clear;
+        gl.uniformMatrix4fv = upload;
+        done(turns);
+      }
+    }
+    return upload.call(this, location, transpose, m, offset, ...rest);
+  };
+}), n);
+const turnsApart = (a, b) => Math.max(...a.map((v, i) => Math.abs(v - b[i])));
+
 const canvasBox = (engine) => engine.run(() => {
   const r = document.getElementById('canvas').getBoundingClientRect();
   return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
@@ -128,7 +159,7 @@ for (const name of enginesToTest()) {
       await engine.press('v'); // first person -> free look
       let box = await canvasBox(engine);
       const y = box.bottom + 20; // below the canvas, within the viewport
-      const shots = {};
+      const turns = {};
       for (const [side, x] of [['left', box.left + box.width * 0.05], ['right', box.right - box.width * 0.05]]) {
         await engine.moveMouse(x, y);
         await framesLater(engine, 3);
@@ -137,40 +168,17 @@ for (const name of enginesToTest()) {
         const want = { x: ((x - box.left) * 1024) / box.width, y: ((y - box.top) * 768) / box.height };
         assert.ok(Math.abs(cursor.x - want.x) < 1.5 && Math.abs(cursor.y - want.y) < 1.5,
           `${side}: the program reads ${JSON.stringify(cursor)}, the pointer is at ${JSON.stringify(want)}`);
-        shots[side] = decodePng(await engine.canvasPng());
+        [turns[side]] = await turnsOfNextSteps(engine, 1);
       }
-      // Looking 65 degrees to the left and then to the right: a different
-      // picture, where a view stuck at the canvas's edge would hardly move.
-      const pixels = shots.left.width * shots.left.height;
-      assert.ok(differingPixels(shots.left, shots.right) > pixels / 20);
+      // Looking 65 degrees to the left and then to the right, where a view
+      // stuck at the canvas's edge would not turn at all.
+      const apart = turnsApart(turns.left, turns.right);
+      assert.ok(apart > 0.1, `the view turns by ${apart} from the left to the right`);
       assert.deepEqual(await engine.errors(), []);
     });
 
-    if (scriptsFirst && fractionalPointer) test('free look floors the cursor: half a pixel left of the canvas looks as -1 does', async () => {
-      // The view's turn shows in the first draw of a frame, the selected
-      // walker's torso (its head is not drawn in free look): the columns of
-      // its matrix that carry no translation and no depth (rows x, y and w
-      // of the projection times the view times the torso's turn and scale)
-      // hold still while the walker walks on (but for the float rounding of
-      // its place: a millionth), and move with the cursor (a thousandth
-      // for a pixel).
-      await runningPage(engine, server.url, [() => {
-        const proto = WebGL2RenderingContext.prototype;
-        const upload = proto.uniformMatrix4fv;
-        const clear = proto.clear;
-        let first = false;
-        window.__turns = [];
-        proto.clear = function (mask) { first = true; return clear.call(this, mask); };
-        // WebGL 2's form: the matrix at an offset into the program's heap.
-        proto.uniformMatrix4fv = function (location, transpose, m, offset = 0, ...rest) {
-          if (first) {
-            first = false;
-            window.__turns.push([0, 1, 2].flatMap((c) => [m[offset + 4 * c], m[offset + 4 * c + 1],
-              m[offset + 4 * c + 3]]));
-          }
-          return upload.call(this, location, transpose, m, offset, ...rest);
-        };
-      }]);
+    if (fractionalPointer) test('free look floors the cursor: half a pixel left of the canvas looks as -1 does', async () => {
+      await runningPage(engine, server.url);
       await engine.press('v'); // first person -> free look
       const box = await canvasBox(engine);
       const y = box.top + box.height / 3;
@@ -179,18 +187,17 @@ for (const name of enginesToTest()) {
         await framesLater(engine, 3);
         const cursor = await engine.run(() => Module.cursorInWindow());
         assert.ok(Math.abs(cursor.x - windowX) < 1e-6, `the page reads ${cursor.x} for ${windowX}`);
-        const turns = await engine.run(() => window.__turns.slice(-2));
-        assert.ok(apart(turns[0], turns[1]) < kStill, `at ${windowX}, the view holds still between frames`);
+        const turns = await turnsOfNextSteps(engine, 2);
+        assert.ok(turnsApart(turns[0], turns[1]) < kStill, `at ${windowX}, the view holds still between frames`);
         return turns[1];
       };
       const kStill = 1e-5;
-      const apart = (a, b) => Math.max(...a.map((v, i) => Math.abs(v - b[i])));
       const atMinusHalf = await turnAt(-0.5);
       const atMinusOne = await turnAt(-1);
       const atZero = await turnAt(0);
-      assert.ok(apart(atZero, atMinusOne) > 10 * kStill, `a pixel turns the view: ${apart(atZero, atMinusOne)}`);
-      assert.ok(apart(atMinusHalf, atMinusOne) < kStill,
-        `-0.5 is floored to -1, not truncated to 0: ${apart(atMinusHalf, atMinusOne)} from -1's view`);
+      assert.ok(turnsApart(atZero, atMinusOne) > 10 * kStill, `a pixel turns the view: ${turnsApart(atZero, atMinusOne)}`);
+      assert.ok(turnsApart(atMinusHalf, atMinusOne) < kStill,
+        `-0.5 is floored to -1, not truncated to 0: ${turnsApart(atMinusHalf, atMinusOne)} from -1's view`);
       assert.deepEqual(await engine.errors(), []);
     });
 
