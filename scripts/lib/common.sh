@@ -18,6 +18,9 @@ run_exit_steps() {
   for step in "${exit_steps[@]}"; do eval "$step" || true; done
 }
 trap run_exit_steps EXIT
+# A command that ends the script (set -e) is named, with its line and
+# status, so that a step failing without a word of its own is still found.
+trap 'echo "$0: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 # Ended by a signal (a test's timeout, Ctrl+C), the script still cleans up.
 trap 'exit 129' HUP
 trap 'exit 130' INT
