@@ -20,6 +20,14 @@ void chooseWindowPlatform();
 
 // Whether the window system's connection was lost: a Wayland compositor
 // that went away, after which the window library only asks the window to
-// close. Each window library has its own answer, beside
-// chooseWindowPlatform.
+// close. Asks the compositor once more. Each window library has its own
+// answer, beside chooseWindowPlatform.
 bool windowSystemLost();
+
+// Whether the connection has already recorded its loss (a Wayland read that
+// failed), asking the compositor nothing: cheap enough for every frame.
+// Polling the events of such a connection can spin for ever in the window
+// library (events that were queued before the failure are never
+// dispatched, and it waits for them to be), so the frame loop asks this
+// first.
+bool windowSystemFailed();

@@ -8,11 +8,19 @@
 // Wayland in libglfw3-wayland, which takes its place without a rebuild.
 void chooseWindowPlatform() {}
 
-// Only the Wayland build has glfwGetWaylandDisplay, so it is looked up, not
-// linked.
-bool windowSystemLost() {
+namespace {
+
+// The Wayland display, or null in the X11 build. Only the Wayland build has
+// glfwGetWaylandDisplay, so it is looked up (once), not linked.
+wl_display* waylandDisplay() {
   using GetDisplay = wl_display* (*)();
-  const auto getDisplay =
+  static const auto getDisplay =
       reinterpret_cast<GetDisplay>(dlsym(RTLD_DEFAULT, "glfwGetWaylandDisplay"));
-  return getDisplay != nullptr && waylandConnectionFailed(getDisplay());
+  return getDisplay == nullptr ? nullptr : getDisplay();
 }
+
+}  // namespace
+
+bool windowSystemLost() { return waylandConnectionLost(waylandDisplay()); }
+
+bool windowSystemFailed() { return waylandConnectionInError(waylandDisplay()); }

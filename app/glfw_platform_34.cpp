@@ -20,5 +20,10 @@ void chooseWindowPlatform() {
 // reports asking it as an error.
 bool windowSystemLost() {
   return glfwGetPlatform() == GLFW_PLATFORM_WAYLAND &&
-         waylandConnectionFailed(glfwGetWaylandDisplay());
+         waylandConnectionLost(glfwGetWaylandDisplay());
+}
+
+bool windowSystemFailed() {
+  return glfwGetPlatform() == GLFW_PLATFORM_WAYLAND &&
+         waylandConnectionInError(glfwGetWaylandDisplay());
 }

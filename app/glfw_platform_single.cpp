@@ -6,3 +6,5 @@ void chooseWindowPlatform() {}
 
 // Neither has a connection that goes away under a running window.
 bool windowSystemLost() { return false; }
+
+bool windowSystemFailed() { return false; }

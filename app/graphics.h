@@ -13,7 +13,7 @@ extern int mvpLocation;             // location of the "MVP" uniform in shaderPr
 void initGraphics();
 
 // Ends the process with status 1, after a line on standard error, when the
-// window closed because the connection to the window system was lost (a
+// frame loop ended because the connection to the window system was lost (a
 // Wayland compositor that went away); otherwise returns. Called once the
 // frame loop is over.
 void endIfWindowSystemLost();

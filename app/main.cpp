@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/glfw_platform.h"
 #include "app/graphics.h"
 #include "app/pacing.h"
 #include "app/scene.h"
@@ -35,10 +36,13 @@ int main() {
     spawnStep();                    // a new walker is first drawn next frame
 
     glfwSwapBuffers(window);
+    if (windowSystemFailed()) {
+      break;  // the events of a failed connection cannot be polled
+    }
     glfwPollEvents();  // the keys act here, between frames
     paceFrame(frameStart, glfwGetTime, sleepMs, endSpentFrame);
   }
-  endIfWindowSystemLost();  // a window closed by a compositor that went away
+  endIfWindowSystemLost();  // a loop ended by a compositor that went away
 
   deleteMeshSet();  // while the context is still current
   glfwDestroyWindow(window);

@@ -23,7 +23,7 @@ endif()
 # machine; every wait inside has a bound of its own) and the PROPERTIES
 # given.
 function(quillan_desktop_tests target source)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "FILTER" "DEFINITIONS;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEFINITIONS;PROPERTIES")
   add_executable(${target} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${source})
   target_link_libraries(${target} PRIVATE test_display GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
@@ -31,22 +31,11 @@ function(quillan_desktop_tests target source)
     QUILLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ${arg_DEFINITIONS})
   add_dependencies(${target} quillan)
-  if(arg_FILTER)
-    set(filter TEST_FILTER ${arg_FILTER})
-  endif()
-  gtest_discover_tests(${target} NO_PRETTY_VALUES TEST_PREFIX "desktop." ${filter}
+  gtest_discover_tests(${target} NO_PRETTY_VALUES TEST_PREFIX "desktop."
     PROPERTIES TIMEOUT 900 LABELS desktop ${arg_PROPERTIES})
 endfunction()
 
-# A compositor that goes away mid-run is a case where the program decides
-# it: with GLFW 3.3's Wayland build. GLFW 3.4 (Debian 13) meets the lost
-# connection in its own event handling first, which once in a loaded run
-# did not hand the loop back within 30 s (docs/reliability.md); that case
-# waits on the library, not on the program, and is not run there.
-if(glfw3_VERSION VERSION_GREATER_EQUAL 3.4)
-  set(wayland_filter FILTER "-Wayland.ACompositorThatGoesAwayEndsTheRunWithStatusOne")
-endif()
-quillan_desktop_tests(wayland_tests wayland_test.cpp ${wayland_filter}
+quillan_desktop_tests(wayland_tests wayland_test.cpp
   DEFINITIONS WAYLAND_GLFW_DIR="${wayland_glfw_dir}"
   PROPERTIES ${wayland_glfw_fixture})
 quillan_desktop_tests(layout_tests layout_test.cpp)
