@@ -9,9 +9,7 @@ using Roundtrip = int (*)(wl_display*);
 
 // The client library as the window library loaded it (or linked it; this
 // program does not link it itself), or null when it is not loaded.
-void* loadedClientLibrary() {
-  return dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
-}
+void* loadedClientLibrary() { return dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD); }
 
 }  // namespace
 
