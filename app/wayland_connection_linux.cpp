@@ -14,8 +14,11 @@ void* loadedClientLibrary() { return dlopen("libwayland-client.so.0", RTLD_LAZY 
 }  // namespace
 
 bool waylandConnectionLost(wl_display* display) {
+  if (display == nullptr) {
+    return false;
+  }
   void* client = loadedClientLibrary();
-  if (client == nullptr || display == nullptr) {
+  if (client == nullptr) {
     return false;
   }
   const auto getError = reinterpret_cast<GetError>(dlsym(client, "wl_display_get_error"));
