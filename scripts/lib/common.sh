@@ -18,9 +18,16 @@ run_exit_steps() {
   for step in "${exit_steps[@]}"; do eval "$step" || true; done
 }
 trap run_exit_steps EXIT
-# A command that ends the script (set -e) is named, with its line and
-# status, so that a step failing without a word of its own is still found.
-trap 'echo "$0: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
+# A command that ends the script (set -e) is named, with its line, its
+# status and the room left on the disk (a full disk fails many tools
+# without a clear word), so that a step failing without a word of its own
+# is still found.
+failed_step() {
+  local free
+  free=$(df -Pm "$top" 2>/dev/null | awk 'NR == 2 { print $4 }') || true
+  echo "$0: line $2: \"$3\" failed with status $1; ${free:-?} MB free for $top" >&2
+}
+trap 'failed_step $? $LINENO "$BASH_COMMAND"' ERR
 # Ended by a signal (a test's timeout, Ctrl+C), the script still cleans up.
 trap 'exit 129' HUP
 trap 'exit 130' INT
