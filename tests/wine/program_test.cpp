@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -228,6 +229,26 @@ bool reportsInvalidParameter(const std::string& err) {
   return err.find("_invalid_parameter") != std::string::npos;
 }
 
+// What a program that ended with status 0 wrote on standard error, less the
+// one line Wine 8 can add as it ends. In about 1 exit in 300, Wine's XInput
+// DLL (xinput1_4), which glfwTerminate unloads, still has a thread running
+// in it, and Wine reports that thread's fault: "wine: Unhandled page fault
+// on execute access to X at address X (thread T), starting debugger...",
+// with the same X twice, code run where the DLL was (docs/windows.md; Wine
+// 10 keeps the DLL loaded). Only that line, whole and last, is taken off;
+// anything else stays for the test to see.
+std::string withoutWineXInputRace(const std::string& err) {
+  static const std::regex race(
+      "wine: Unhandled page fault on execute access to ([0-9A-Fa-f]+) at address \\1 "
+      "\\(thread [0-9A-Fa-f]+\\), starting debugger\\.\\.\\.\n$");
+  std::smatch found;
+  if (std::regex_search(err, found, race) &&
+      (found.position(0) == 0 || err[found.position(0) - 1] == '\n')) {
+    return err.substr(0, found.position(0));
+  }
+  return err;
+}
+
 // A display of its own without GLX, where no OpenGL context can be made: the
 // window library's start-up fails.
 struct DisplayWithoutGl {
@@ -345,7 +366,7 @@ TEST_P(WineProgramEnds, OpensItsWindowPrintsTheLoaderLinesAndEndsWithStatusZero)
   // go after the program has asked to close it.
   EXPECT_EQ(run.waitForEnd(60.0), std::optional<int>(0));
   EXPECT_EQ(run.out(), withCrlf(normalLoaderLines()));
-  EXPECT_EQ(run.err(), "");
+  EXPECT_EQ(withoutWineXInputRace(run.err()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Wine, WineProgramEnds,
@@ -443,7 +464,7 @@ TEST_F(WineProgram, FromAPromptTheConsoleProgramsLinesAndStatusReachIt) {
   pressKey(windowId, "q");
   ASSERT_TRUE(waitChild(prompt, 60.0).has_value());
   EXPECT_EQ(readFile(prompt.outPath), withCrlf(normalLoaderLines() + "errorlevel=0\n"));
-  EXPECT_EQ(readFile(prompt.errPath), "");
+  EXPECT_EQ(withoutWineXInputRace(readFile(prompt.errPath)), "");
   stopWineServer();
 
   const DisplayWithoutGl noGl;
@@ -470,7 +491,7 @@ TEST_F(WineProgram, StartedAsExplorerDoesItOpensItsWindowAndDraws) {
   pressKey(windowId, "q");
   EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(0));
   EXPECT_EQ(readFile(start.outPath), "");
-  EXPECT_EQ(readFile(start.errPath), "");
+  EXPECT_EQ(withoutWineXInputRace(readFile(start.errPath)), "");
 }
 
 // Double-clicked without Shaders/, a warning box (the yellow sign, not the
