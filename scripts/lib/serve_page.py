@@ -43,6 +43,7 @@ kReasons = {200: 'OK', 304: 'Not Modified', 400: 'Bad Request', 404: 'Not Found'
             405: 'Method Not Allowed', 414: 'URI Too Long',
             431: 'Request Header Fields Too Large', 505: 'HTTP Version Not Supported'}
 kToken = re.compile(rb"[!#$%&'*+.^_`|~0-9A-Za-z-]+")
+kBlankLine = re.compile(rb'\n\r?\n')
 
 packed = {}  # real path -> (the file's key, its gzipped bytes)
 log_lock = threading.Lock()
@@ -61,10 +62,13 @@ def receive_head(conn, buffer, deadline):
     """The next request's head from conn, as (head, the bytes after it), or
     (status, b'') for a request to refuse at once, or (None, b'') when the
     client closed or the deadline passed first."""
+    buffer = bytearray(buffer)
+    scanned = 0  # how far the blank line after the head has been looked for
     while True:
-        buffer = buffer.lstrip(b'\r\n')  # empty lines before a request are allowed
-        line_end = buffer.find(b'\n')
-        if line_end > kMaxRequestLine or (line_end < 0 and len(buffer) > kMaxRequestLine):
+        while buffer[:1] in (b'\r', b'\n'):  # empty lines before a request are allowed
+            del buffer[:1]
+        line_end = buffer.find(b'\n', 0, kMaxRequestLine + 1)
+        if line_end < 0 and len(buffer) > kMaxRequestLine:
             return 414, b''
         # A request line without three words is refused as soon as it is
         # in. HTTP/0.9's "GET /" has no version and no headers to wait for:
@@ -72,11 +76,12 @@ def receive_head(conn, buffer, deadline):
         words = len(buffer[:line_end].rstrip(b'\r').split(b' ')) if line_end >= 0 else 3
         if words != 3:
             return (505 if words == 2 else 400), b''
-        end = re.search(rb'\n\r?\n', buffer)
+        end = kBlankLine.search(buffer, max(scanned - 2, 0))
+        scanned = len(buffer)
         if (end.start() if end else len(buffer)) > kMaxHead:
             return 431, b''
         if end:
-            return buffer[:end.start()], buffer[end.end():]
+            return bytes(buffer[:end.start()]), bytes(buffer[end.end():])
         left = deadline - time.monotonic()
         if left <= 0:
             return None, b''

@@ -213,9 +213,8 @@ os.mkfifo(os.path.join(page, 'fifo'))
 # an answer that comes is surely an answer and not the timeout's close.
 server = start('0', page, env={'QUILLAN_SERVE_TIMEOUT': '3600'})
 port = address_of(server)
-if port is None:
+if port is None or not check('port 0 gives a real port', port != 0):
     sys.exit(1)
-check('port 0 gives a real port', port != 0)
 
 # Paths: (target, status, body or None for a refusal). Every refusal's
 # body is a short word of its own, never a file's bytes.
