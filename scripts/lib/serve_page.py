@@ -9,9 +9,11 @@
 # modification time in nanoseconds and its size, so that a file rewritten
 # within the same second is never taken for the old one. A connection has
 # QUILLAN_SERVE_TIMEOUT seconds (20 unless set) for each request's head and
-# as long for each answer, and is closed when it takes longer or stays idle;
-# at most kConnections are served at once, the next ones wait in the
-# kernel's queue.
+# as long for each answer, and is closed when it takes longer or stays idle.
+# One thread serves every connection (asyncio), so a slow client holds no
+# thread; at most kConnections are open at once, and a new one past that
+# takes the place of the one that has waited longest for its request.
+import asyncio
 import errno
 import gzip
 import os
@@ -20,12 +22,10 @@ import signal
 import socket
 import stat
 import sys
-import threading
-import time
 import urllib.parse
 from email.utils import formatdate
 
-kConnections = 32
+kConnections = 256  # below the 1024 descriptors a process gets by default
 kMaxRequestLine = 8192  # bytes
 kMaxHead = 65536  # bytes, the request line and the headers
 kMaxHeaders = 100
@@ -46,22 +46,22 @@ kToken = re.compile(rb"[!#$%&'*+.^_`|~0-9A-Za-z-]+")
 kBlankLine = re.compile(rb'\n\r?\n')
 
 packed = {}  # real path -> (the file's key, its gzipped bytes)
-log_lock = threading.Lock()
+connections = set()  # the open connections' writers
+waiting = {}  # writer -> None, for the connections waiting for a request, the longest first
 
 
 def log(line):
-    with log_lock:
-        try:
-            sys.stderr.write(line + '\n')
-            sys.stderr.flush()
-        except (OSError, ValueError):
-            pass
+    try:
+        sys.stderr.write(line + '\n')
+        sys.stderr.flush()
+    except (OSError, ValueError):
+        pass
 
 
-def receive_head(conn, buffer, deadline):
-    """The next request's head from conn, as (head, the bytes after it), or
-    (status, b'') for a request to refuse at once, or (None, b'') when the
-    client closed or the deadline passed first."""
+async def receive_head(reader, buffer):
+    """The next request's head from reader, as (head, the bytes after it),
+    or (status, b'') for a request to refuse at once, or (None, b'') when
+    the client closed first."""
     buffer = bytearray(buffer)
     scanned = 0  # how far the blank line after the head has been looked for
     while True:
@@ -82,14 +82,7 @@ def receive_head(conn, buffer, deadline):
             return 431, b''
         if end:
             return bytes(buffer[:end.start()]), bytes(buffer[end.end():])
-        left = deadline - time.monotonic()
-        if left <= 0:
-            return None, b''
-        conn.settimeout(left)
-        try:
-            data = conn.recv(65536)
-        except socket.timeout:
-            return None, b''
+        data = await reader.read(65536)
         if not data:
             return None, b''
         buffer += data
@@ -218,23 +211,24 @@ def etag_matches(values, etag):
     return False
 
 
-def send(conn, timeout, status, headers, body=b'', keep=True):
+async def send(writer, timeout, status, headers, body=b'', keep=True):
     lines = [f'HTTP/1.1 {status} {kReasons[status]}', 'Date: ' + formatdate(usegmt=True)]
     lines += [f'{name}: {value}' for name, value in headers]
     if not keep:
         lines.append('Connection: close')
-    conn.settimeout(timeout)  # for the whole answer: a client that never reads is let go
-    conn.sendall(('\r\n'.join(lines) + '\r\n\r\n').encode('latin-1') + body)
+    writer.write(('\r\n'.join(lines) + '\r\n\r\n').encode('latin-1') + body)
+    # The whole answer has the timeout: a client that never reads is let go.
+    await asyncio.wait_for(writer.drain(), timeout)
 
 
-def refuse(conn, timeout, status, keep=True, extra=()):
+async def refuse(writer, timeout, status, keep=True, extra=()):
     body = f'{status} {kReasons[status]}\n'.encode()
-    send(conn, timeout, status, [('Content-Type', 'text/plain; charset=utf-8'),
+    await send(writer, timeout, status, [('Content-Type', 'text/plain; charset=utf-8'),
                                  ('Content-Length', str(len(body))),
                                  ('Cache-Control', 'no-cache'), *extra], body, keep)
 
 
-def answer(conn, root, timeout, request):
+async def answer(writer, root, timeout, request):
     """Answers one parsed request; whether the connection may go on."""
     method, target, version, headers = request
     connection = ','.join(headers.get('connection', [])).lower()
@@ -244,7 +238,7 @@ def answer(conn, root, timeout, request):
         keep = False
     shown = target.decode('ascii')
     if method not in ('GET', 'HEAD'):
-        refuse(conn, timeout, 405, keep, [('Allow', 'GET, HEAD')])
+        await refuse(writer, timeout, 405, keep, [('Allow', 'GET, HEAD')])
         log(f'{method} {shown} 405')
         return keep
     parts = request_path(target)
@@ -253,16 +247,16 @@ def answer(conn, root, timeout, request):
         fd, real = open_page_file(root, parts)
     if fd is None:
         status = parts if isinstance(parts, int) else 404
-        refuse(conn, timeout, status, keep and status != 400)
+        await refuse(writer, timeout, status, keep and status != 400)
         log(f'{method} {shown} {status}')
         return keep and status != 400
     try:
-        return answer_file(conn, timeout, method, headers, keep, fd, real, shown)
+        return await answer_file(writer, timeout, method, headers, keep, fd, real, shown)
     finally:
         os.close(fd)
 
 
-def answer_file(conn, timeout, method, headers, keep, fd, real, shown):
+async def answer_file(writer, timeout, method, headers, keep, fd, real, shown):
     extension = os.path.splitext(real)[1].decode('utf-8', 'replace').lower()
     compressible = extension in kCompressed
     gzipped = compressible and takes_gzip(headers.get('accept-encoding', []))
@@ -285,54 +279,77 @@ def answer_file(conn, timeout, method, headers, keep, fd, real, shown):
     # If-Modified-Since is not used: its whole seconds cannot tell two
     # versions of a file written within one second apart.
     if key and etag_matches(headers.get('if-none-match', []), etag):
-        send(conn, timeout, 304, fields, keep=keep)
+        await send(writer, timeout, 304, fields, keep=keep)
         log(f'{method} {shown} 304')
         return keep
     fields += [('Content-Type', kTypes.get(extension, 'application/octet-stream')),
                ('Content-Length', str(len(body))), ('X-Content-Type-Options', 'nosniff')]
     if gzipped:
         fields.append(('Content-Encoding', 'gzip'))
-    send(conn, timeout, 200, fields, body if method == 'GET' else b'', keep)
+    await send(writer, timeout, 200, fields, body if method == 'GET' else b'', keep)
     log(f'{method} {shown} 200')
     return keep
 
 
-def linger(conn, timeout):
-    """Closes conn after an answer that ends it, reading what the client
-    still sends for a moment, so that its unread bytes do not reset the
-    connection before the client reads the answer."""
+async def linger(reader, writer):
+    """Ends the connection after an answer that ends it, reading what the
+    client still sends for a moment, so that its unread bytes do not reset
+    the connection before the client reads the answer."""
+    writer.write_eof()
     try:
-        conn.shutdown(socket.SHUT_WR)
-        deadline = time.monotonic() + min(timeout, 2.0)
-        while (left := deadline - time.monotonic()) > 0:
-            conn.settimeout(left)
-            if not conn.recv(65536):
-                break
-    except OSError:
+        async with asyncio.timeout(2):
+            while await reader.read(65536):
+                pass
+    except TimeoutError:
         pass
 
 
-def serve_connection(conn, root, timeout, slots):
+async def serve_connection(reader, writer, root, timeout):
+    if len(connections) >= kConnections:
+        if not waiting:
+            writer.transport.abort()  # every one is being answered: no room
+            return
+        oldest = next(iter(waiting))
+        waiting.pop(oldest)
+        oldest.transport.abort()
+    connections.add(writer)
+    # An answer's wait lasts until all of it is with the system, so that
+    # nothing is lost when the connection is dropped after it.
+    writer.transport.set_write_buffer_limits(0)
     try:
         buffer = b''
         while True:
-            head, buffer = receive_head(conn, buffer, time.monotonic() + timeout)
+            waiting[writer] = None
+            try:
+                head, buffer = await asyncio.wait_for(receive_head(reader, buffer), timeout)
+            finally:
+                waiting.pop(writer, None)
             if head is None:
-                break  # closed, idle or too slow
+                break  # the client closed
             request = parse_head(head) if isinstance(head, bytes) else head
             if isinstance(request, int):
-                refuse(conn, timeout, request, keep=False)
+                await refuse(writer, timeout, request, keep=False)
                 log(f'(a malformed request) {request}')
-                linger(conn, timeout)
+                await linger(reader, writer)
                 break
-            if not answer(conn, root, timeout, request):
-                linger(conn, timeout)
+            if not await answer(writer, root, timeout, request):
+                await linger(reader, writer)
                 break
-    except OSError:
-        pass  # the client went, or took longer than the timeout to read
+    except (OSError, TimeoutError):
+        pass  # the client went, or was too slow to send or to read
     finally:
-        conn.close()
-        slots.release()
+        connections.discard(writer)
+        # Whatever the client left unread is dropped with the connection.
+        writer.transport.abort()
+
+
+async def serve(listener, root, timeout):
+    server = await asyncio.start_server(
+        lambda reader, writer: serve_connection(reader, writer, root, timeout), sock=listener,
+        limit=kMaxHead)
+    print(f'Quillan: open http://127.0.0.1:{listener.getsockname()[1]}/'
+          ' (Ctrl+C stops the server)', flush=True)
+    await server.serve_forever()
 
 
 def main():
@@ -364,19 +381,7 @@ def main():
             print(f'{program}: cannot listen on 127.0.0.1:{port}: {error.strerror}',
                   file=sys.stderr)
         return 1
-    print(f'Quillan: open http://127.0.0.1:{listener.getsockname()[1]}/'
-          ' (Ctrl+C stops the server)', flush=True)
-    slots = threading.BoundedSemaphore(kConnections)
-    while True:
-        slots.acquire()
-        try:
-            conn, _ = listener.accept()
-        except OSError:
-            slots.release()
-            time.sleep(0.1)  # out of descriptors, say: the queue waits
-            continue
-        threading.Thread(target=serve_connection, args=(conn, root, timeout, slots),
-                         daemon=True).start()
+    asyncio.run(serve(listener, root, timeout))
 
 
 sys.exit(main())

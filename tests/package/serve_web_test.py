@@ -97,6 +97,18 @@ def threads_of(run):
         return int(re.search(r'^Threads:\s+([0-9]+)', status.read(), re.M).group(1))
 
 
+def sockets_of(run):
+    """How many sockets the run has open, its own included."""
+    folder = f'/proc/{run.pid}/fd'
+    count = 0
+    for fd in os.listdir(folder):
+        try:
+            count += os.readlink(os.path.join(folder, fd)).startswith('socket:')
+        except FileNotFoundError:
+            pass  # closed since the listing
+    return count
+
+
 # ---- the client ----
 
 def connect(port):
@@ -215,6 +227,7 @@ server = start('0', page, env={'QUILLAN_SERVE_TIMEOUT': '3600'})
 port = address_of(server)
 if port is None or not check('port 0 gives a real port', port != 0):
     sys.exit(1)
+idle_sockets = sockets_of(server)  # the one it listens on, and any of its own
 
 # Paths: (target, status, body or None for a refusal). Every refusal's
 # body is a short word of its own, never a file's bytes.
@@ -347,6 +360,19 @@ with connect(port) as reader:
     reader.sendall(b'GET /big.data HTTP/1.1\r\nHost: x\r\n\r\n' * 20)
     check('the page is served while a client does not read', fetch(port, '/')[0] == 200)
 
+# 300 half-sent requests, more than the 256 connections it keeps open: it
+# holds no more than those, and a request that comes after them is served
+# at once, in the place of the one that has waited longest.
+crowd = [connect(port) for _ in range(300)]
+for sock in crowd:
+    sock.sendall(b'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n')
+check('the page is served past 300 half-sent requests', fetch(port, '/')[0] == 200)
+held_by_server = sockets_of(server)
+check('the server holds at most 256 connections', held_by_server - idle_sockets <= 256,
+      f'{held_by_server - idle_sockets} connections')
+for sock in crowd:
+    sock.close()
+
 # Another program on the port: one line, status 1, no address.
 expected = (f'scripts/serve-web: port {port} on 127.0.0.1 is in use by another program;'
             ' give another port, or 0 for any free one\n')
@@ -365,25 +391,26 @@ for args in [('x', page), ('65536', page), ('0', os.path.join(scratch, 'none')),
     check(f'serve-web {" ".join(args)} is refused with status 2', ended and ended[0] == 2 and ended[1] == '',
           f'{ended}, {stderr_of(runs[-1])!r}')
 
-# Connections that hold a thread: idle ones, half-sent ones, one that sends
-# its head a byte at a time, one that asks for a big file and never reads.
-# With a timeout of 1 s, each is closed by the server; no more threads run
-# than the bound of 32 connections at once (plus the main one).
+# Connections that would each hold a thread of a server with one a
+# connection: idle ones, half-sent ones, one that sends its head a byte at
+# a time, one that asks for a big file and never reads.
+# With a timeout of 1 s, each is closed by the server, and its threads do
+# not grow with its connections (one serves them all).
 quick = start('0', page, env={'QUILLAN_SERVE_TIMEOUT': '1'})
 quick_port = address_of(quick)
 if quick_port is not None:
+    quick_idle_sockets = sockets_of(quick)
     opened = time.monotonic()
-    held = [connect(quick_port) for _ in range(20)]
-    for sock in held[10:]:
+    held = [connect(quick_port) for _ in range(50)]
+    for sock in held[25:]:
         sock.sendall(b'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n')
     trickle = connect(quick_port)
     reader = connect(quick_port)
     reader.sendall(b'GET /big.data HTTP/1.1\r\nHost: x\r\n\r\n' * 20)
-    more = [connect(quick_port) for _ in range(30)]  # beyond the bound: they wait their turn
     deadline = time.monotonic() + kBound
     most = 0
     first_close = None
-    open_ones = held + more
+    open_ones = list(held)
     byte = 0
     while open_ones and time.monotonic() < deadline:
         most = max(most, threads_of(quick))
@@ -396,18 +423,18 @@ if quick_port is not None:
                 sock.close()
                 first_close = first_close or time.monotonic()
     check('idle and half-sent connections are closed after the timeout', not open_ones,
-          f'{len(open_ones)} of {len(held) + len(more)} still open after {kBound} s')
+          f'{len(open_ones)} of {len(held)} still open after {kBound} s')
     check('no connection is closed before the timeout', first_close and first_close - opened >= 1,
           f'the first after {first_close and first_close - opened} s')
-    check('the connections are served by at most 33 threads', most <= 33, f'{most} threads')
+    check('the connections hold no threads', most <= 2, f'{most} threads')
     check('the page is served once they are gone', fetch(quick_port, '/')[0] == 200)
-    # The server ends the trickling and the unread connections too: then
-    # only its main thread is left.
-    while threads_of(quick) > 1 and time.monotonic() < deadline:
+    # The server ends the trickling and the unread connections too: then it
+    # holds no connection.
+    while sockets_of(quick) > quick_idle_sockets and time.monotonic() < deadline:
         send_quietly(trickle, b'a')
         time.sleep(0.2)
-    check('a head sent a byte at a time and an unread answer are cut off', threads_of(quick) == 1,
-          f'{threads_of(quick)} threads')
+    check('a head sent a byte at a time and an unread answer are cut off',
+          sockets_of(quick) == quick_idle_sockets, f'{sockets_of(quick) - quick_idle_sockets} left')
     reader.close()
     trickle.close()
 
