@@ -166,10 +166,16 @@ def read_response(sock, method='GET'):
 
 
 def fetch(port, target, headers=(), method='GET'):
-    with connect(port) as sock:
-        lines = [f'{method} {target} HTTP/1.1', 'Host: 127.0.0.1', 'Connection: close', *headers]
-        sock.sendall(('\r\n'.join(lines) + '\r\n\r\n').encode())
-        return read_response(sock, method) or (None, {}, b'')
+    """(status, headers, body) of a request on a connection of its own;
+    (None, {}, b'') when none comes."""
+    try:
+        with connect(port) as sock:
+            lines = [f'{method} {target} HTTP/1.1', 'Host: 127.0.0.1', 'Connection: close', *headers]
+            sock.sendall(('\r\n'.join(lines) + '\r\n\r\n').encode())
+            return read_response(sock, method) or (None, {}, b'')
+    except OSError as error:
+        print(f'{method} {target}: {error}')
+        return None, {}, b''
 
 
 def closed_by_server(sock, deadline):
@@ -363,9 +369,13 @@ with connect(port) as reader:
 # 300 half-sent requests, more than the 256 connections it keeps open: it
 # holds no more than those, and a request that comes after them is served
 # at once, in the place of the one that has waited longest.
-crowd = [connect(port) for _ in range(300)]
-for sock in crowd:
-    sock.sendall(b'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n')
+crowd = []
+try:
+    while len(crowd) < 300:
+        crowd.append(connect(port))
+        crowd[-1].sendall(b'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n')
+except OSError as error:
+    check('300 connections are taken', False, f'connection {len(crowd) + 1}: {error}')
 check('the page is served past 300 half-sent requests', fetch(port, '/')[0] == 200)
 held_by_server = sockets_of(server)
 check('the server holds at most 256 connections', held_by_server - idle_sockets <= 256,
