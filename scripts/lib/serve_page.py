@@ -223,9 +223,9 @@ async def send(writer, timeout, status, headers, body=b'', keep=True):
 
 async def refuse(writer, timeout, status, keep=True, extra=()):
     body = f'{status} {kReasons[status]}\n'.encode()
-    await send(writer, timeout, status, [('Content-Type', 'text/plain; charset=utf-8'),
-                                 ('Content-Length', str(len(body))),
-                                 ('Cache-Control', 'no-cache'), *extra], body, keep)
+    fields = [('Content-Type', 'text/plain; charset=utf-8'), ('Content-Length', str(len(body))),
+              ('Cache-Control', 'no-cache'), *extra]
+    await send(writer, timeout, status, fields, body, keep)
 
 
 async def answer(writer, root, timeout, request):
