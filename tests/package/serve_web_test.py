@@ -45,7 +45,14 @@ def end_run(run):
             run.wait()
 
 
-atexit.register(lambda: [end_run(run) for run in runs])
+def end_runs():
+    for run in runs:
+        end_run(run)
+        run.err.close()
+        run.stdout.close()
+
+
+atexit.register(end_runs)
 
 
 def start(*args, env=None):
