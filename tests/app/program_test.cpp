@@ -137,7 +137,7 @@ TEST(ProgramFrames, EachFrameSwapsAsksAfterTheConnectionThenPollsTheEventsOnce) 
   // One poll after every swap, the last one the poll that took in Q.
   EXPECT_EQ(polls, static_cast<long long>(pollsBeforeSwap.size()));
   // A failed connection's events cannot be polled: the question comes first.
-  EXPECT_EQ(unasked, 0) << "of " << polls << " polls came before the question";
+  EXPECT_EQ(unasked, 0) << unasked << " of " << polls << " polls came before the question";
 }
 
 // A traced run ended with Q once frame `frame` has been drawn: what it drew

@@ -50,7 +50,7 @@ int swapCount = 0;
 long long drawsSinceSwap = 0;
 long long pollsSinceClear = 0;
 long long polls = 0;
-long long asksSinceSwap = 0;  // whether the window system's connection failed
+long long asksSinceSwap = 0;  // has the connection failed? asked since the last swap
 long long unaskedPolls = 0;
 long long swapLimit = 0;  // 0: never close the window
 Mark marks[kMaxMarks];
