@@ -206,6 +206,8 @@ std::vector<std::vector<std::array<float, 16>>> firstPersonFrames(unsigned int s
   return drawn;
 }
 
+// The largest difference between the matrices of two frames' draws, each
+// relative to the larger of 1 and the value it departs from.
 float largestDifference(const std::vector<std::array<float, 16>>& a,
                         const std::vector<std::array<float, 16>>& b) {
   if (a.size() != b.size()) {
@@ -214,7 +216,8 @@ float largestDifference(const std::vector<std::array<float, 16>>& a,
   float largest = 0.0f;
   for (size_t i = 0; i < a.size(); ++i) {
     for (size_t k = 0; k < 16; ++k) {
-      largest = std::max(largest, std::fabs(a[i][k] - b[i][k]));
+      const float scale = std::max(1.0f, std::fabs(b[i][k]));
+      largest = std::max(largest, std::fabs(a[i][k] - b[i][k]) / scale);
     }
   }
   return largest;
@@ -242,7 +245,8 @@ TEST(ProgramFrames, EachFrameIsSeenFromWhereItsWalkerIsBeforeItsStep) {
   const TracedRun traced = readTrace(plan.trace);
   ASSERT_GE(traced.frames.size(), static_cast<size_t>(kFrames));
 
-  // Far more than float rounding, far less than the smallest step (0.02).
+  // Far more than float rounding and the trace's printing, far less than
+  // what the smallest step (0.02) moves.
   constexpr float kTolerance = 1e-4f;
   const auto expected = firstPersonFrames(kSeed, kFrames, 0);
   const auto oneBehind = firstPersonFrames(kSeed, kFrames, 1);
