@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/shader.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST(RegularFile, APipeOrADeviceIsRefusedWithoutBeingOpened) {
   for (const std::string& path : {pipe, std::string(device)}) {
     OpenWatch watch(path);
     ASSERT_TRUE(watch.watching()) << path;
-    EXPECT_EQ(readRegularFile(path.c_str()), std::nullopt) << path;
+    EXPECT_EQ(readRegularFile(path.c_str(), kMaxShaderFileBytes), std::nullopt) << path;
     EXPECT_EQ(watch.opens(), 0) << path << " was opened";
     // The watch does see an open of it.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -106,7 +107,7 @@ TEST(RegularFile, AFileThatHoldsLessThanItsSizeGivesWhatItHolds) {
   ASSERT_FALSE(held.empty()) << path;
   ASSERT_GT(static_cast<size_t>(info.st_size), held.size()) << path << " holds its size";
 
-  const std::optional<std::string> bytes = readRegularFile(path);
+  const std::optional<std::string> bytes = readRegularFile(path, kMaxShaderFileBytes);
   ASSERT_TRUE(bytes.has_value()) << path;
   EXPECT_EQ(bytes->find('\0'), std::string::npos) << "NUL bytes after what it holds";
   EXPECT_EQ(*bytes, held);
