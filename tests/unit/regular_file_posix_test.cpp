@@ -91,12 +91,12 @@ TEST(RegularFile, APipeOrADeviceIsRefusedWithoutBeingOpened) {
   close(terminal);
 }
 
-// A file that holds fewer bytes than its size said when it was opened (it
-// shrank; the kernel's attribute files always say a page): only the bytes
-// it holds come back, with nothing after them, the same as for a file
-// that was that short all along. Such a file shrinks the same way every
-// time, where a file cut by another process while it is being read would
-// be cut at a different moment in each run.
+// A file that holds fewer bytes than its size said when it was opened, as
+// a file cut short while it is read does: only the bytes it holds come
+// back, with nothing after them, the same as for a file that short all
+// along. The kernel's attribute files are such files every time (each says
+// it has a page), where a file cut by another process would be cut at
+// another moment in each run.
 TEST(RegularFile, AFileThatHoldsLessThanItsSizeGivesWhatItHolds) {
   const char* path = "/sys/devices/system/cpu/online";
   struct stat info {};
