@@ -212,13 +212,6 @@ int redPixels(const Picture& p) {
   });
 }
 
-// Whether a window of that name is shown now (no wait).
-bool shown(const std::string& name) {
-  const CommandResult found =
-      runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"});
-  return found.status == 0 && !found.out.empty();
-}
-
 // The boxes' own names, which the tests look them up by.
 const std::string kMissingShaderBox = "Quillan - missing shader file";
 const std::string kErrorBox = "Quillan - error";
@@ -459,7 +452,7 @@ TEST_F(WineProgram, FromAPromptTheConsoleProgramsLinesAndStatusReachIt) {
   writeFile(folder + "/check.bat",
             withCrlf("@echo off\nquillan-console.exe\necho errorlevel=%errorlevel%\n"));
   const Child prompt = startChild({"/usr/bin/wine", "cmd", "/c", "check.bat"}, folder);
-  const unsigned long windowId = waitForWindow("Quillan", 90.0);
+  const unsigned long windowId = waitForWindowOf(prompt, "Quillan", 90.0);
   ASSERT_NE(windowId, 0ul) << readFile(prompt.outPath) << readFile(prompt.errPath);
   pressKey(windowId, "q");
   ASSERT_TRUE(waitChild(prompt, 60.0).has_value());
@@ -481,7 +474,7 @@ TEST_F(WineProgram, FromAPromptTheConsoleProgramsLinesAndStatusReachIt) {
 TEST_F(WineProgram, StartedAsExplorerDoesItOpensItsWindowAndDraws) {
   const std::string shots = makeTempDir();
   const Child start = startAsExplorerDoes(unpack());
-  const unsigned long windowId = waitForWindow("Quillan", 90.0);
+  const unsigned long windowId = waitForWindowOf(start, "Quillan", 90.0);
   ASSERT_NE(windowId, 0ul) << readFile(start.outPath) << readFile(start.errPath);
   pressKey(windowId, "v");  // free look
   pressKey(windowId, "v");  // chase
@@ -505,9 +498,9 @@ TEST_F(WineProgram, StartedAsExplorerDoesWithoutShadersABoxSaysWhatIsMissing) {
   const std::string folder = unpack();
   runCommand({"rm", "-r", folder + "/Shaders"});
   const Child start = startAsExplorerDoes(folder, wineDebug(/*windowTexts=*/true));
-  const unsigned long windowId = waitForWindow("Quillan", 90.0);
+  const unsigned long windowId = waitForWindowOf(start, "Quillan", 90.0);
   ASSERT_NE(windowId, 0ul) << readFile(start.errPath);
-  const unsigned long boxId = waitForWindow(kMissingShaderBox, 30.0);
+  const unsigned long boxId = waitForWindowOf(start, kMissingShaderBox, 30.0);
   ASSERT_NE(boxId, 0ul);
   EXPECT_TRUE(stillRunning(start)) << "the box ended the run";
 
@@ -528,7 +521,8 @@ TEST_F(WineProgram, StartedAsExplorerDoesWithoutShadersABoxSaysWhatIsMissing) {
 
   // The box's OK button, then Q typed to whatever has the keyboard.
   pressKey(boxId, "Return");
-  EXPECT_TRUE(waitUntil([&] { return !shown(kMissingShaderBox); }, 30.0));
+  EXPECT_TRUE(waitUntil(
+      [&] { return windowShown(kMissingShaderBox) == std::optional<bool>(false); }, 30.0));
   runCommand({"xdotool", "key", "q"});
   EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(0))
       << "Q did not reach the window after the box closed";
@@ -556,7 +550,7 @@ TEST_F(WineProgram, StartedAsExplorerDoesAFailedStartUpIsShownInABox) {
   // The program's display, and the one the box is looked for on.
   setenv("DISPLAY", noGl.server.display.c_str(), 1);
   const Child start = startAsExplorerDoes(folder, wineDebug(/*windowTexts=*/true));
-  const unsigned long boxId = waitForWindow(kErrorBox, 90.0);
+  const unsigned long boxId = waitForWindowOf(start, kErrorBox, 90.0);
   EXPECT_NE(boxId, 0ul) << readFile(start.errPath);
   EXPECT_TRUE(stillRunning(start)) << "it ended before the box was closed";
   const std::string text = said +
@@ -583,13 +577,13 @@ TEST_F(WineProgram, WithOnlyItsOutputRedirectedTheLinesGoThereAndNoBoxOpens) {
   runCommand({"rm", "-r", folder + "/Shaders"});
   const Child start =
       startChild({"/usr/bin/wine", kStartWithOutput, "log.txt", "quillan.exe"}, folder);
-  const unsigned long windowId = waitForWindow("Quillan", 90.0);
+  const unsigned long windowId = waitForWindowOf(start, "Quillan", 90.0);
   ASSERT_NE(windowId, 0ul) << readFile(start.errPath);
   const std::string expected = withCrlf(cannotOpenLine(kVertexShaderFile));
   EXPECT_TRUE(waitUntil([&] { return readFile(folder + "/log.txt") == expected; }, 30.0))
       << readFile(folder + "/log.txt");
   // A box would have opened with the line, which came before the window.
-  EXPECT_FALSE(shown(kMissingShaderBox));
+  EXPECT_EQ(windowShown(kMissingShaderBox), std::optional<bool>(false));
   pressKey(windowId, "q");
   // An error box at the end would hold the exit up.
   EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(0));
