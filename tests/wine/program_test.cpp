@@ -143,6 +143,12 @@ Child startAsExplorerDoes(const std::string& folder, const EnvChanges& env = win
                     folder, env);
 }
 
+std::string hexEscape(int code) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "\\%04x", code);
+  return hex;
+}
+
 // Text as Wine's traces write it: backslashes, quotes and line ends escaped,
 // letters beyond ASCII as \ and four hex digits (`text` is UTF-8).
 std::string escapedAsWine(const std::string& text) {
@@ -157,11 +163,13 @@ std::string escapedAsWine(const std::string& text) {
       result += std::string("\\") + static_cast<char>(c);
     } else if (c < 0x80) {
       result += static_cast<char>(c);
-    } else if ((c & 0xe0) == 0xc0 && i + 1 < text.size()) {  // two bytes are enough here
+    } else if ((c & 0xe0) == 0xc0 && i + 1 < text.size()) {
       const int code = ((c & 0x1f) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3f);
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\%04x", code);
-      result += hex;
+      result += hexEscape(code);
+    } else if ((c & 0xf0) == 0xe0 && i + 2 < text.size()) {
+      const int high = ((c & 0x0f) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3f) << 6);
+      result += hexEscape(high | (static_cast<unsigned char>(text[i + 2]) & 0x3f));
+      i += 2;
     }
   }
   return result;
@@ -532,24 +540,41 @@ TEST_F(WineProgram, StartedAsExplorerDoesWithoutShadersABoxSaysWhatIsMissing) {
 // Double-clicked where no OpenGL context can be made, the start-up failure
 // is shown in an error box (the red sign): the window library's line, as
 // the console program prints it, and what to do about it. The run ends with
-// status 1 once the box is closed.
-TEST_F(WineProgram, StartedAsExplorerDoesAFailedStartUpIsShownInABox) {
+// status 1 once the box is closed. In French the window library's line
+// ends with Windows' own words for the error, in UTF-8 with letters beyond
+// ASCII ("Descripteur de fen\u00eatre invalide."), and the box shows them
+// as they are.
+struct Language {
+  const char* name;
+  const char* locale;  // LC_ALL, which Wine takes its language from
+};
+void PrintTo(const Language& language, std::ostream* out) { *out << language.name; }
+
+class WineProgramFailing : public WineProgram, public ::testing::WithParamInterface<Language> {};
+
+TEST_P(WineProgramFailing, StartedAsExplorerDoesAFailedStartUpIsShownInABox) {
   const ScratchFolder shots;
   const DisplayWithoutGl noGl;
   ASSERT_FALSE(noGl.server.display.empty());
   const std::string folder = unpack();
+  const std::string locale = GetParam().locale;
   // What the window library says there, from the console program.
   const Child console = startChild({"/usr/bin/wine", "quillan-console.exe"}, folder,
-                                   {{"DISPLAY", noGl.server.display}});
+                                   {{"DISPLAY", noGl.server.display}, {"LC_ALL", locale}});
   ASSERT_EQ(waitChild(console, 90.0), std::optional<int>(1));
   const std::string said = readFile(console.errPath);
   ASSERT_NE(said, "");
+  const bool beyondAscii =
+      std::any_of(said.begin(), said.end(), [](char c) { return (c & 0x80) != 0; });
+  EXPECT_EQ(beyondAscii, locale != "C.UTF-8") << said;
   stopWineServer();  // the next program's server on the display without GLX
 
   const std::string testDisplay = std::getenv("DISPLAY");
   // The program's display, and the one the box is looked for on.
   setenv("DISPLAY", noGl.server.display.c_str(), 1);
-  const Child start = startAsExplorerDoes(folder, wineDebug(/*windowTexts=*/true));
+  EnvChanges env = wineDebug(/*windowTexts=*/true);
+  env["LC_ALL"] = locale;
+  const Child start = startAsExplorerDoes(folder, env);
   const unsigned long boxId = waitForWindowOf(start, kErrorBox, 90.0);
   EXPECT_NE(boxId, 0ul) << readFile(start.errPath);
   EXPECT_TRUE(stillRunning(start)) << "it ended before the box was closed";
@@ -568,6 +593,11 @@ TEST_F(WineProgram, StartedAsExplorerDoesAFailedStartUpIsShownInABox) {
   stopWineServer();  // before its display goes
   setenv("DISPLAY", testDisplay.c_str(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Wine, WineProgramFailing,
+                         ::testing::Values(Language{"English", "C.UTF-8"},
+                                           Language{"French", "fr_FR.UTF-8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Started with its standard output alone redirected (`quillan.exe >
 // log.txt`, here without Shaders/): the line goes to the file, and no box
@@ -691,8 +721,8 @@ TEST_P(ZippedProgram, HasItsSubsystemIconVersionAndManifest) {
            "<dpiAwareness xmlns=\"" + settings + "2016/WindowsSettings\">PerMonitorV2<",
            "<activeCodePage xmlns=\"" + settings + "2019/WindowsSettings\">UTF-8<",
            std::string("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),  // 10, 11
-           // The project's version, not a made-up one.
-           "name=\"Quillan\" version=\"" + kVersion + ".0\"",
+           // The project's version, not a made-up one, for the 64-bit build it is.
+           "name=\"Quillan\" version=\"" + kVersion + ".0\" processorArchitecture=\"amd64\"",
            // Common Controls 6: themed message boxes.
            std::string("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
        }) {
@@ -713,6 +743,10 @@ TEST(ZipReadme, HasCrlfLineEndsAndNamesOnlyFilesInTheZip) {
   const std::string folder = unpack();
   const std::string readme = readFile(folder + "/README.txt");
   ASSERT_FALSE(readme.empty());
+  // Its title names the version, underlined to its length.
+  const std::string title = "Quillan " + kVersion + " for Windows";
+  EXPECT_EQ(readme.substr(0, readme.find("\r\n\r\n")),
+            title + "\r\n" + std::string(title.size(), '='));
   for (size_t i = 0; i < readme.size(); ++i) {
     if (readme[i] == '\n') {
       ASSERT_TRUE(i > 0 && readme[i - 1] == '\r') << "a bare LF at byte " << i;
