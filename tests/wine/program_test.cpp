@@ -375,6 +375,38 @@ INSTANTIATE_TEST_SUITE_P(Wine, WineProgramEnds,
                                            Ending{"close_button", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Shader files with Windows' CRLF line ends, as a checkout or an editor on
+// Windows may leave them, are read as text: the sources the program hands
+// to OpenGL have no carriage return in them. The host's Mesa, which Wine's
+// OpenGL goes to, writes each source it is given to MESA_SHADER_DUMP_PATH.
+TEST_F(WineProgram, ShaderFilesWithCrlfLineEndsReachOpenGlWithoutCarriageReturns) {
+  const ScratchFolder dumps;
+  const std::string folder = unpack();
+  for (const std::string& name : {kVertexShaderFile, kFragmentShaderFile}) {
+    const std::string path = folder + "/" + name;
+    const std::string text = readFile(path);
+    ASSERT_EQ(text.find('\r'), std::string::npos) << name;
+    writeFile(path, withCrlf(text));
+  }
+  LaunchPlan plan = winePlan(folder);
+  plan.env["MESA_SHADER_DUMP_PATH"] = dumps.path;
+  ProgramRun run(plan);
+  ASSERT_NE(run.window, 0ul) << run.out();
+  pressKey(run.window, "q");
+  EXPECT_EQ(run.waitForEnd(60.0), std::optional<int>(0));
+  EXPECT_EQ(run.out(), withCrlf(normalLoaderLines())) << "no compiler's complaint";
+  std::vector<std::string> sources;
+  for (const auto& entry : std::filesystem::directory_iterator(dumps.path)) {
+    sources.push_back(entry.path().filename().string());
+    EXPECT_EQ(readFile(entry.path().string()).find('\r'), std::string::npos)
+        << "a carriage return in " << entry.path();
+  }
+  std::sort(sources.begin(), sources.end());
+  ASSERT_EQ(sources.size(), 2u);
+  EXPECT_EQ(sources[0].substr(0, 3), "FS_");
+  EXPECT_EQ(sources[1].substr(0, 3), "VS_");
+}
+
 TEST_F(WineProgram, WithoutShadersItSaysImpossibleToOpenAndRunsUntilQ) {
   const std::string folder = unpack();
   runCommand({"rm", "-r", folder + "/Shaders"});
