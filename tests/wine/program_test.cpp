@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,10 @@ const std::string kStartWithOutput = QUILLAN_START_WITH_OUTPUT;
 
 // Wine's messages for the programs: its errors from the C runtime (a
 // descriptor closed twice is one), and with `windowTexts`, the text of every
-// window it makes, a box's included.
-EnvChanges wineDebug(bool windowTexts = false) {
-  return {{"WINEDEBUG", windowTexts ? "-all,err+msvcrt,+win" : "-all,err+msvcrt"}};
+// window it makes, a box's included. `more` names more of Wine's channels.
+EnvChanges wineDebug(bool windowTexts = false, const std::string& more = "") {
+  return {
+      {"WINEDEBUG", std::string(windowTexts ? "-all,err+msvcrt,+win" : "-all,err+msvcrt") + more}};
 }
 
 // The time a test may take in all, kept well inside ctest's timeout, so that
@@ -203,6 +205,44 @@ bool hasText(const std::vector<std::string>& texts, const std::string& expected,
     return text.size() >= least && escaped.compare(0, text.size(), text) == 0 &&
            (text.size() == escaped.size() || text.size() >= 250);
   });
+}
+
+// The requests to Wine's server, as its +server trace shows them: each
+// one's thread, and the call with its arguments ("set_foreground_window(
+// handle=0001005c )"); the replies are left out.
+struct ServerRequest {
+  std::string thread;
+  std::string call;
+};
+std::vector<ServerRequest> serverRequests(const std::string& trace) {
+  std::vector<ServerRequest> requests;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const bool threadFirst = line.size() > 6 && line.compare(4, 2, ": ") == 0 &&
+                             std::all_of(line.begin(), line.begin() + 4, [](char c) {
+                               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                             });
+    const size_t open = line.find("( ");
+    if (threadFirst && open != std::string::npos && line.find(' ', 6) == open + 1) {
+      requests.push_back({line.substr(0, 4), line.substr(6)});
+    }
+  }
+  return requests;
+}
+
+// The window that was given the text `title`, and the thread that gave it,
+// from the server's requests; empty if none was.
+ServerRequest windowTitled(const std::vector<ServerRequest>& requests, const std::string& title) {
+  const std::string start = "set_window_text( handle=";
+  const std::string end = ", text=L\"" + title + "\" )";
+  for (const ServerRequest& request : requests) {
+    if (request.call.compare(0, start.size(), start) == 0 && request.call.size() > end.size() &&
+        request.call.compare(request.call.size() - end.size(), end.size(), end) == 0) {
+      return {request.thread,
+              request.call.substr(start.size(), request.call.size() - end.size() - start.size())};
+    }
+  }
+  return {};
 }
 
 // The pixels of a box's icon: Wine draws the warning sign as a yellow
@@ -537,9 +577,9 @@ TEST_F(WineProgram, StartedAsExplorerDoesWithoutShadersABoxSaysWhatIsMissing) {
   const ScratchFolder shots;
   const std::string folder = unpack();
   runCommand({"rm", "-r", folder + "/Shaders"});
-  const Child start = startAsExplorerDoes(folder, wineDebug(/*windowTexts=*/true));
+  const Child start = startAsExplorerDoes(folder, wineDebug(/*windowTexts=*/true, ",+server"));
   const unsigned long windowId = waitForWindowOf(start, "Quillan", 90.0);
-  ASSERT_NE(windowId, 0ul) << readFile(start.errPath);
+  ASSERT_NE(windowId, 0ul) << "no window";
   const unsigned long boxId = waitForWindowOf(start, kMissingShaderBox, 30.0);
   ASSERT_NE(boxId, 0ul);
   EXPECT_TRUE(stillRunning(start)) << "the box ended the run";
@@ -567,6 +607,31 @@ TEST_F(WineProgram, StartedAsExplorerDoesWithoutShadersABoxSaysWhatIsMissing) {
   EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(0))
       << "Q did not reach the window after the box closed";
   EXPECT_FALSE(reportsInvalidParameter(readFile(start.errPath)));
+
+  // Wine itself hands the keyboard on to the program's window as the box
+  // goes, so Q reaches it either way; its server's trace shows the program
+  // asking for it too. Once the box's window is destroyed, the box's thread
+  // asks for the program's window as the foreground window, not for a
+  // window of its own.
+  const std::vector<ServerRequest> requests = serverRequests(readFile(start.errPath));
+  const ServerRequest program = windowTitled(requests, "Quillan");
+  const ServerRequest boxWindow = windowTitled(requests, kMissingShaderBox);
+  ASSERT_NE(program.call, "");
+  ASSERT_NE(boxWindow.call, "");
+  const auto destroyed =
+      std::find_if(requests.begin(), requests.end(), [&](const ServerRequest& request) {
+        return request.thread == boxWindow.thread &&
+               request.call == "destroy_window( handle=" + boxWindow.call + " )";
+      });
+  ASSERT_NE(destroyed, requests.end());
+  EXPECT_TRUE(std::any_of(destroyed, requests.end(),
+                          [&](const ServerRequest& request) {
+                            return request.thread == boxWindow.thread &&
+                                   request.call ==
+                                       "set_foreground_window( handle=" + program.call + " )";
+                          }))
+      << "the box's thread did not give the program's window " << program.call
+      << " the keyboard after its box " << boxWindow.call << " went";
 }
 
 // Double-clicked where no OpenGL context can be made, the start-up failure
