@@ -17,7 +17,7 @@
 namespace {
 
 // An Xvfb of the test's own, DISPLAY pointed at it while the test runs, and
-// tests/support/window_churn making and destroying windows on it, the one
+// tests/support/window_churn.c making and destroying windows on it, the one
 // named `name` mapped after `after` others.
 struct ChurningDisplay {
   XvfbServer server = startXvfb();

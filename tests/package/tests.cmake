@@ -13,8 +13,3 @@ add_test(NAME run_script
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_script_test.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(package_install package_deb package_checks run_script PROPERTIES
   LABELS package TIMEOUT 1200)
-# find_window, which the scripts wait for a window with, among windows that
-# vanish (tests/support/window_churn.c).
-add_test(NAME find_window
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/find_window_test.sh $<TARGET_FILE:window_churn>)
-set_tests_properties(find_window PROPERTIES LABELS package TIMEOUT 300)

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# find_window (scripts/lib/common.sh), which the scripts and these tests wait
+# find_window (scripts/lib/common.sh), which the scripts and the package tests wait
 # for the program's window with, on a display of its own where windows are
 # made and destroyed without end, as Wine's are while it starts: xdotool's
 # search dies of BadWindow about half the time there, and the wait goes on
 # until the window named "Quillan", mapped after 3,000 others, is found.
-#   find_window_test.sh WINDOW-CHURN
+#   find_window_test.sh SOURCE-DIR WINDOW-CHURN
 set -euo pipefail
-churn=$1
-source "$(dirname "$0")/common.sh"
+source_dir=$1 churn=$2
+source "$source_dir/tests/package/common.sh"
 
 start_display "$scratch"
 start_program "$churn" Quillan 3000 >"$scratch/out" 2>"$scratch/err"
