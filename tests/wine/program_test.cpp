@@ -230,9 +230,13 @@ std::vector<ServerRequest> serverRequests(const std::string& trace) {
   return requests;
 }
 
-// The window that was given the text `title`, and the thread that gave it,
-// from the server's requests; empty if none was.
-ServerRequest windowTitled(const std::vector<ServerRequest>& requests, const std::string& title) {
+// The window that was given the text `title` (its handle as the server's
+// requests write it), and the thread that gave it; empty if none was.
+struct TitledWindow {
+  std::string thread;
+  std::string handle;
+};
+TitledWindow windowTitled(const std::vector<ServerRequest>& requests, const std::string& title) {
   const std::string start = "set_window_text( handle=";
   const std::string end = ", text=L\"" + title + "\" )";
   for (const ServerRequest& request : requests) {
@@ -614,24 +618,24 @@ TEST_F(WineProgram, StartedAsExplorerDoesWithoutShadersABoxSaysWhatIsMissing) {
   // asks for the program's window as the foreground window, not for a
   // window of its own.
   const std::vector<ServerRequest> requests = serverRequests(readFile(start.errPath));
-  const ServerRequest program = windowTitled(requests, "Quillan");
-  const ServerRequest boxWindow = windowTitled(requests, kMissingShaderBox);
-  ASSERT_NE(program.call, "");
-  ASSERT_NE(boxWindow.call, "");
+  const TitledWindow program = windowTitled(requests, "Quillan");
+  const TitledWindow boxWindow = windowTitled(requests, kMissingShaderBox);
+  ASSERT_NE(program.handle, "");
+  ASSERT_NE(boxWindow.handle, "");
   const auto destroyed =
       std::find_if(requests.begin(), requests.end(), [&](const ServerRequest& request) {
         return request.thread == boxWindow.thread &&
-               request.call == "destroy_window( handle=" + boxWindow.call + " )";
+               request.call == "destroy_window( handle=" + boxWindow.handle + " )";
       });
   ASSERT_NE(destroyed, requests.end());
   EXPECT_TRUE(std::any_of(destroyed, requests.end(),
                           [&](const ServerRequest& request) {
                             return request.thread == boxWindow.thread &&
                                    request.call ==
-                                       "set_foreground_window( handle=" + program.call + " )";
+                                       "set_foreground_window( handle=" + program.handle + " )";
                           }))
-      << "the box's thread did not give the program's window " << program.call
-      << " the keyboard after its box " << boxWindow.call << " went";
+      << "the box's thread did not give the program's window " << program.handle
+      << " the keyboard after its box " << boxWindow.handle << " went";
 }
 
 // Double-clicked where no OpenGL context can be made, the start-up failure
