@@ -436,17 +436,21 @@ TEST_F(WineProgram, ShaderFilesWithCrlfLineEndsReachOpenGlWithoutCarriageReturns
   plan.env["MESA_SHADER_DUMP_PATH"] = dumps.path;
   ProgramRun run(plan);
   ASSERT_NE(run.window, 0ul) << run.out();
+  // Drawing: the shaders were read and compiled before the first frame.
+  ASSERT_TRUE(drawing(run.window, makeTempDir() + "/window.png", /*moving=*/false));
   pressKey(run.window, "q");
   EXPECT_EQ(run.waitForEnd(60.0), std::optional<int>(0));
   EXPECT_EQ(run.out(), withCrlf(normalLoaderLines())) << "no compiler's complaint";
   std::vector<std::string> sources;
+  std::string names;
   for (const auto& entry : std::filesystem::directory_iterator(dumps.path)) {
     sources.push_back(entry.path().filename().string());
+    names += " " + sources.back();
     EXPECT_EQ(readFile(entry.path().string()).find('\r'), std::string::npos)
         << "a carriage return in " << entry.path();
   }
   std::sort(sources.begin(), sources.end());
-  ASSERT_EQ(sources.size(), 2u);
+  ASSERT_EQ(sources.size(), 2u) << "the sources given:" << names;
   EXPECT_EQ(sources[0].substr(0, 3), "FS_");
   EXPECT_EQ(sources[1].substr(0, 3), "VS_");
 }
