@@ -439,7 +439,7 @@ TEST_F(WineProgram, ShaderFilesWithCrlfLineEndsReachOpenGlWithoutCarriageReturns
   // Drawing: the shaders were read and compiled before the first frame.
   ASSERT_TRUE(drawing(run.window, makeTempDir() + "/window.png", /*moving=*/false));
   pressKey(run.window, "q");
-  EXPECT_EQ(run.waitForEnd(60.0), std::optional<int>(0));
+  EXPECT_EQ(run.waitForEnd(60.0), std::optional<int>(0)) << run.err();
   EXPECT_EQ(run.out(), withCrlf(normalLoaderLines())) << "no compiler's complaint";
   std::vector<std::string> sources;
   std::string names;
