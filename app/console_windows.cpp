@@ -14,27 +14,21 @@
 // A quillan.exe with a standard stream of its own (a console, a file, a
 // pipe: `quillan.exe > log.txt`) keeps its lines there and shows no box.
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "app/stream_capture_windows.h"
+
 namespace {
 
 // The missing-shader line's start, as the shader loader prints it.
 constexpr char kMissingShaderLine[] = "Impossible to open ";
 
-struct Capture {
-  HANDLE readEnd = nullptr;
-  HANDLE reader = nullptr;  // the thread that drains readEnd into text
-  std::string text;
-};
-
-Capture output;  // standard output
-Capture errors;  // standard error
+StreamCapture output;  // standard output
+StreamCapture errors;  // standard error
 
 DWORD mainThread = 0;  // the thread that makes the program's window
 
@@ -121,58 +115,11 @@ void showMissingShaderLines(const std::string& text, size_t from) {
   }
 }
 
-DWORD WINAPI drain(void* capture) {
-  Capture& c = *static_cast<Capture*>(capture);
-  char buffer[4096];
-  DWORD read = 0;
-  size_t shown = 0;  // where the next missing-shader line is looked for
-  while (ReadFile(c.readEnd, buffer, sizeof buffer, &read, nullptr) && read > 0) {
-    c.text.append(buffer, read);
-    if (&c == &output) {
-      showMissingShaderLines(c.text, shown);
-      const size_t lastLineEnd = c.text.rfind('\n');
-      shown = lastLineEnd == std::string::npos ? shown : lastLineEnd + 1;
-    }
-  }
-  return 0;
-}
-
-// Makes the stream's descriptor (1 or 2) the write end of a new pipe, whose
-// read end a thread of its own drains into the capture.
-void capture(FILE* stream, int descriptor, Capture& c) {
-  HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&c.readEnd, &writeEnd, nullptr, 0)) {
-    return;
-  }
-  const int pipe = _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), _O_WRONLY | _O_TEXT);
-  if (pipe < 0) {
-    CloseHandle(writeEnd);
-    return;
-  }
-  const bool moved = _dup2(pipe, descriptor) == 0;
-  _close(pipe);  // the descriptor holds a handle of its own now
-  if (!moved) {
-    return;
-  }
-  // A GUI program's standard streams start on no descriptor, and the C
-  // runtime does not reopen such a stream: it is pointed at its descriptor,
-  // so that the stream and the descriptor are one, closed once.
-  stream->_file = descriptor;
-  // Unbuffered: each line reaches the reader as it is written.
-  std::setvbuf(stream, nullptr, _IONBF, 0);
-  c.reader = CreateThread(nullptr, 0, drain, &c, 0, nullptr);
-}
-
 // Runs last at exit: closing the streams ends the readers' pipes. The C
 // runtime leaves a closed stream alone at its own exit.
 void showErrorsAtExit() {
-  std::fclose(stdout);
-  std::fclose(stderr);
-  for (Capture* c : {&output, &errors}) {
-    if (c->reader != nullptr) {
-      WaitForSingleObject(c->reader, 5000);  // ms
-    }
-  }
+  endCapture(stdout, output);
+  endCapture(stderr, errors);
   if (!errors.text.empty()) {
     MessageBoxW(nullptr, errorText(errors.text).c_str(), L"Quillan - error", MB_OK | MB_ICONERROR);
   }
@@ -185,8 +132,9 @@ const bool captured = [] {
     return false;
   }
   mainThread = GetCurrentThreadId();
-  capture(stdout, 1, output);
-  capture(stderr, 2, errors);
+  output.onLines = showMissingShaderLines;
+  captureStream(stdout, 1, output);
+  captureStream(stderr, 2, errors);
   std::atexit(showErrorsAtExit);
   return true;
 }();

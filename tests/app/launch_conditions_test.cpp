@@ -322,7 +322,7 @@ TEST(ServerThatResets, TwentyStartsAsItsOnlyClientEachDrawAndEndWithQ) {
         << "start " << start << ": the program ended before drawing, status "
         << waitChild(run.child, 10).value_or(-1) << "\nerr: " << readFile(run.child.errPath);
     setenv("DISPLAY", run.server.display.c_str(), 1);
-    const unsigned long window = waitForWindow("Quillan", 60);
+    const unsigned long window = waitForWindowOf(run.child, "Quillan", 60);
     if (window != 0) {
       pressKey(window, "q");
     }

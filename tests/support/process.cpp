@@ -128,7 +128,7 @@ CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSec
   }
   const Child child = startChild(resolved, ".");
   const std::optional<int> status = waitChild(child, timeoutSeconds);
-  return {status.value_or(-1), readFile(child.outPath)};
+  return {status.value_or(-1), readFile(child.outPath), readFile(child.errPath)};
 }
 
 bool waitUntil(const std::function<bool()>& done, double timeoutSeconds, int pollMs) {

@@ -40,6 +40,7 @@ bool stillRunning(const Child& child);
 struct CommandResult {
   int status;
   std::string out;
+  std::string err;
 };
 CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSeconds = 30);
 

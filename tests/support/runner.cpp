@@ -3,9 +3,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <chrono>
-
 #include "tests/support/x11.h"
 
 namespace {
@@ -19,20 +16,6 @@ std::vector<std::string> commandOf(const LaunchPlan& plan) {
   return command;
 }
 
-// The program's window, waited for up to `seconds`, in short searches so
-// that a program that ends first is seen to; 0 if none appeared.
-unsigned long waitForProgramWindow(const Child& child, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (true) {
-    const double left =
-        std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-    const unsigned long window = waitForWindow("Quillan", std::clamp(left, 1.0, 10.0));
-    if (window != 0 || left <= 0 || !stillRunning(child)) {
-      return window;
-    }
-  }
-}
-
 }  // namespace
 
 ProgramRun::ProgramRun(const LaunchPlan& plan)
@@ -42,7 +25,7 @@ ProgramRun::ProgramRun(const LaunchPlan& plan)
     env = preloading(QUILLAN_GLX_THROUGH_LIBGL, env);  // so that apitrace sees GLFW 3.4's GLX calls
   }
   child = startChild(commandOf(plan), plan.cwd, env);
-  window = waitForProgramWindow(child, plan.windowSeconds);
+  window = waitForWindowOf(child, "Quillan", plan.windowSeconds);
 }
 
 ProgramRun::~ProgramRun() {

@@ -3,18 +3,78 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
-
-#include "tests/support/process.h"
+#include <functional>
 
 namespace {
+
 std::string id(unsigned long windowId) { return std::to_string(windowId); }
+
+constexpr int kSearchPollMs = 100;
+
+// One search: the ids of the mapped windows named exactly `name` (none, an
+// empty text), or nullopt when the search itself failed. xdotool ends with
+// status 1 both when no window matches and when an X error ends it; only
+// the first says nothing on standard error.
+std::optional<std::string> searchOnce(const std::string& name, double timeoutSeconds) {
+  const CommandResult found = runCommand(
+      {"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, timeoutSeconds);
+  if (found.status == 0 || (found.status == 1 && found.err.empty())) {
+    return found.out;
+  }
+  return std::nullopt;
+}
+
+// Searches until a search finishes and `settled` takes its answer, or until
+// timeoutSeconds have passed. Each search is bounded by the time left.
+void searchUntil(const std::string& name, double timeoutSeconds,
+                 const std::function<bool(const std::optional<std::string>&)>& settled) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  waitUntil(
+      [&] {
+        const double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        return settled(searchOnce(name, std::clamp(left, 1.0, 30.0)));
+      },
+      timeoutSeconds, kSearchPollMs);
+}
+
+unsigned long waitForWindowWhile(const std::string& name, double timeoutSeconds,
+                                 const Child* program) {
+  unsigned long window = 0;
+  searchUntil(name, timeoutSeconds, [&](const std::optional<std::string>& found) {
+    if (found && !found->empty()) {
+      window = std::strtoul(found->c_str(), nullptr, 10);
+      return true;
+    }
+    return program != nullptr && !stillRunning(*program);
+  });
+  return window;
+}
+
 }  // namespace
 
 unsigned long waitForWindow(const std::string& name, double timeoutSeconds) {
-  const CommandResult found = runCommand(
-      {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"}, timeoutSeconds);
-  return found.status == 0 ? std::strtoul(found.out.c_str(), nullptr, 10) : 0;
+  return waitForWindowWhile(name, timeoutSeconds, nullptr);
+}
+
+unsigned long waitForWindowOf(const Child& program, const std::string& name,
+                              double timeoutSeconds) {
+  return waitForWindowWhile(name, timeoutSeconds, &program);
+}
+
+std::optional<bool> windowShown(const std::string& name, double timeoutSeconds) {
+  std::optional<bool> shown;
+  searchUntil(name, timeoutSeconds, [&](const std::optional<std::string>& found) {
+    if (found) {
+      shown = !found->empty();
+    }
+    return shown.has_value();
+  });
+  return shown;
 }
 
 void pressKey(unsigned long windowId, const std::string& key) {

@@ -349,7 +349,18 @@ for (const name of enginesToTest()) {
     test('Stop by the keyboard ends the run and moves the focus to Start again', async () => {
       await runningPage(engine, server.url);
       await engine.run(() => document.body.focus());
-      for (let i = 0; i < 3; ++i) await engine.press('Tab'); // Next walker, Next view, Stop
+      // One Tab for each element the keyboard reaches before Stop, in the
+      // order Tab takes (a positive tabindex first, then the page's order),
+      // and one for Stop.
+      const tabs = await engine.run(() => {
+        const order = (e) => (e.tabIndex > 0 ? e.tabIndex : Number.MAX_SAFE_INTEGER);
+        const reached = [...document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')]
+          .filter((e) => !e.disabled && e.tabIndex >= 0 && e.getClientRects().length > 0)
+          .sort((a, b) => order(a) - order(b));
+        return reached.findIndex((e) => e.textContent === 'Stop (Q)') + 1;
+      });
+      assert.ok(tabs > 0, 'Stop is reached by the keyboard');
+      for (let i = 0; i < tabs; ++i) await engine.press('Tab');
       assert.equal(await engine.run(() => document.activeElement.textContent), 'Stop (Q)');
       if (enterActivates) {
         await engine.press('Enter');

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,10 @@ const std::string kStartWithOutput = QUILLAN_START_WITH_OUTPUT;
 
 // Wine's messages for the programs: its errors from the C runtime (a
 // descriptor closed twice is one), and with `windowTexts`, the text of every
-// window it makes, a box's included.
-EnvChanges wineDebug(bool windowTexts = false) {
-  return {{"WINEDEBUG", windowTexts ? "-all,err+msvcrt,+win" : "-all,err+msvcrt"}};
+// window it makes, a box's included. `more` names more of Wine's channels.
+EnvChanges wineDebug(bool windowTexts = false, const std::string& more = "") {
+  return {
+      {"WINEDEBUG", std::string(windowTexts ? "-all,err+msvcrt,+win" : "-all,err+msvcrt") + more}};
 }
 
 // The time a test may take in all, kept well inside ctest's timeout, so that
@@ -143,6 +145,12 @@ Child startAsExplorerDoes(const std::string& folder, const EnvChanges& env = win
                     folder, env);
 }
 
+std::string hexEscape(int code) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "\\%04x", code);
+  return hex;
+}
+
 // Text as Wine's traces write it: backslashes, quotes and line ends escaped,
 // letters beyond ASCII as \ and four hex digits (`text` is UTF-8).
 std::string escapedAsWine(const std::string& text) {
@@ -157,11 +165,13 @@ std::string escapedAsWine(const std::string& text) {
       result += std::string("\\") + static_cast<char>(c);
     } else if (c < 0x80) {
       result += static_cast<char>(c);
-    } else if ((c & 0xe0) == 0xc0 && i + 1 < text.size()) {  // two bytes are enough here
+    } else if ((c & 0xe0) == 0xc0 && i + 1 < text.size()) {
       const int code = ((c & 0x1f) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3f);
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\%04x", code);
-      result += hex;
+      result += hexEscape(code);
+    } else if ((c & 0xf0) == 0xe0 && i + 2 < text.size()) {
+      const int high = ((c & 0x0f) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3f) << 6);
+      result += hexEscape(high | (static_cast<unsigned char>(text[i + 2]) & 0x3f));
+      i += 2;
     }
   }
   return result;
@@ -197,6 +207,48 @@ bool hasText(const std::vector<std::string>& texts, const std::string& expected,
   });
 }
 
+// The requests to Wine's server, as its +server trace shows them: each
+// one's thread, and the call with its arguments ("set_foreground_window(
+// handle=0001005c )"); the replies are left out.
+struct ServerRequest {
+  std::string thread;
+  std::string call;
+};
+std::vector<ServerRequest> serverRequests(const std::string& trace) {
+  std::vector<ServerRequest> requests;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const bool threadFirst = line.size() > 6 && line.compare(4, 2, ": ") == 0 &&
+                             std::all_of(line.begin(), line.begin() + 4, [](char c) {
+                               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                             });
+    const size_t open = line.find("( ");
+    if (threadFirst && open != std::string::npos && line.find(' ', 6) == open + 1) {
+      requests.push_back({line.substr(0, 4), line.substr(6)});
+    }
+  }
+  return requests;
+}
+
+// The window that was given the text `title` (its handle as the server's
+// requests write it), and the thread that gave it; empty if none was.
+struct TitledWindow {
+  std::string thread;
+  std::string handle;
+};
+TitledWindow windowTitled(const std::vector<ServerRequest>& requests, const std::string& title) {
+  const std::string start = "set_window_text( handle=";
+  const std::string end = ", text=L\"" + title + "\" )";
+  for (const ServerRequest& request : requests) {
+    if (request.call.compare(0, start.size(), start) == 0 && request.call.size() > end.size() &&
+        request.call.compare(request.call.size() - end.size(), end.size(), end) == 0) {
+      return {request.thread,
+              request.call.substr(start.size(), request.call.size() - end.size() - start.size())};
+    }
+  }
+  return {};
+}
+
 // The pixels of a box's icon: Wine draws the warning sign as a yellow
 // triangle and the error sign as a red disc.
 int yellowPixels(const Picture& p) {
@@ -210,13 +262,6 @@ int redPixels(const Picture& p) {
     const Rgb c = p.at(x, y);
     return c.r > 170 && c.g < 80 && c.b < 80;
   });
-}
-
-// Whether a window of that name is shown now (no wait).
-bool shown(const std::string& name) {
-  const CommandResult found =
-      runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"});
-  return found.status == 0 && !found.out.empty();
 }
 
 // The boxes' own names, which the tests look them up by.
@@ -374,6 +419,42 @@ INSTANTIATE_TEST_SUITE_P(Wine, WineProgramEnds,
                                            Ending{"close_button", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Shader files with Windows' CRLF line ends, as a checkout or an editor on
+// Windows may leave them, are read as text: the sources the program hands
+// to OpenGL have no carriage return in them. The host's Mesa, which Wine's
+// OpenGL goes to, writes each source it is given to MESA_SHADER_DUMP_PATH.
+TEST_F(WineProgram, ShaderFilesWithCrlfLineEndsReachOpenGlWithoutCarriageReturns) {
+  const ScratchFolder dumps;
+  const std::string folder = unpack();
+  for (const std::string& name : {kVertexShaderFile, kFragmentShaderFile}) {
+    const std::string path = folder + "/" + name;
+    const std::string text = readFile(path);
+    ASSERT_EQ(text.find('\r'), std::string::npos) << name;
+    writeFile(path, withCrlf(text));
+  }
+  LaunchPlan plan = winePlan(folder);
+  plan.env["MESA_SHADER_DUMP_PATH"] = dumps.path;
+  ProgramRun run(plan);
+  ASSERT_NE(run.window, 0ul) << run.out();
+  // Drawing: the shaders were read and compiled before the first frame.
+  ASSERT_TRUE(drawing(run.window, makeTempDir() + "/window.png", /*moving=*/false));
+  pressKey(run.window, "q");
+  EXPECT_EQ(run.waitForEnd(60.0), std::optional<int>(0)) << run.err();
+  EXPECT_EQ(run.out(), withCrlf(normalLoaderLines())) << "no compiler's complaint";
+  std::vector<std::string> sources;
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator(dumps.path)) {
+    sources.push_back(entry.path().filename().string());
+    names += " " + sources.back();
+    EXPECT_EQ(readFile(entry.path().string()).find('\r'), std::string::npos)
+        << "a carriage return in " << entry.path();
+  }
+  std::sort(sources.begin(), sources.end());
+  ASSERT_EQ(sources.size(), 2u) << "the sources given:" << names;
+  EXPECT_EQ(sources[0].substr(0, 3), "FS_");
+  EXPECT_EQ(sources[1].substr(0, 3), "VS_");
+}
+
 TEST_F(WineProgram, WithoutShadersItSaysImpossibleToOpenAndRunsUntilQ) {
   const std::string folder = unpack();
   runCommand({"rm", "-r", folder + "/Shaders"});
@@ -459,7 +540,7 @@ TEST_F(WineProgram, FromAPromptTheConsoleProgramsLinesAndStatusReachIt) {
   writeFile(folder + "/check.bat",
             withCrlf("@echo off\nquillan-console.exe\necho errorlevel=%errorlevel%\n"));
   const Child prompt = startChild({"/usr/bin/wine", "cmd", "/c", "check.bat"}, folder);
-  const unsigned long windowId = waitForWindow("Quillan", 90.0);
+  const unsigned long windowId = waitForWindowOf(prompt, "Quillan", 90.0);
   ASSERT_NE(windowId, 0ul) << readFile(prompt.outPath) << readFile(prompt.errPath);
   pressKey(windowId, "q");
   ASSERT_TRUE(waitChild(prompt, 60.0).has_value());
@@ -481,7 +562,7 @@ TEST_F(WineProgram, FromAPromptTheConsoleProgramsLinesAndStatusReachIt) {
 TEST_F(WineProgram, StartedAsExplorerDoesItOpensItsWindowAndDraws) {
   const std::string shots = makeTempDir();
   const Child start = startAsExplorerDoes(unpack());
-  const unsigned long windowId = waitForWindow("Quillan", 90.0);
+  const unsigned long windowId = waitForWindowOf(start, "Quillan", 90.0);
   ASSERT_NE(windowId, 0ul) << readFile(start.outPath) << readFile(start.errPath);
   pressKey(windowId, "v");  // free look
   pressKey(windowId, "v");  // chase
@@ -504,10 +585,10 @@ TEST_F(WineProgram, StartedAsExplorerDoesWithoutShadersABoxSaysWhatIsMissing) {
   const ScratchFolder shots;
   const std::string folder = unpack();
   runCommand({"rm", "-r", folder + "/Shaders"});
-  const Child start = startAsExplorerDoes(folder, wineDebug(/*windowTexts=*/true));
-  const unsigned long windowId = waitForWindow("Quillan", 90.0);
-  ASSERT_NE(windowId, 0ul) << readFile(start.errPath);
-  const unsigned long boxId = waitForWindow(kMissingShaderBox, 30.0);
+  const Child start = startAsExplorerDoes(folder, wineDebug(/*windowTexts=*/true, ",+server"));
+  const unsigned long windowId = waitForWindowOf(start, "Quillan", 90.0);
+  ASSERT_NE(windowId, 0ul) << "no window";
+  const unsigned long boxId = waitForWindowOf(start, kMissingShaderBox, 30.0);
   ASSERT_NE(boxId, 0ul);
   EXPECT_TRUE(stillRunning(start)) << "the box ended the run";
 
@@ -528,35 +609,78 @@ TEST_F(WineProgram, StartedAsExplorerDoesWithoutShadersABoxSaysWhatIsMissing) {
 
   // The box's OK button, then Q typed to whatever has the keyboard.
   pressKey(boxId, "Return");
-  EXPECT_TRUE(waitUntil([&] { return !shown(kMissingShaderBox); }, 30.0));
+  EXPECT_TRUE(waitUntil(
+      [&] { return windowShown(kMissingShaderBox) == std::optional<bool>(false); }, 30.0));
   runCommand({"xdotool", "key", "q"});
   EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(0))
       << "Q did not reach the window after the box closed";
   EXPECT_FALSE(reportsInvalidParameter(readFile(start.errPath)));
+
+  // Wine itself hands the keyboard on to the program's window as the box
+  // goes, so Q reaches it either way; its server's trace shows the program
+  // asking for it too. Once the box's window is destroyed, the box's thread
+  // asks for the program's window as the foreground window, not for a
+  // window of its own.
+  const std::vector<ServerRequest> requests = serverRequests(readFile(start.errPath));
+  const TitledWindow program = windowTitled(requests, "Quillan");
+  const TitledWindow boxWindow = windowTitled(requests, kMissingShaderBox);
+  ASSERT_NE(program.handle, "");
+  ASSERT_NE(boxWindow.handle, "");
+  const auto destroyed =
+      std::find_if(requests.begin(), requests.end(), [&](const ServerRequest& request) {
+        return request.thread == boxWindow.thread &&
+               request.call == "destroy_window( handle=" + boxWindow.handle + " )";
+      });
+  ASSERT_NE(destroyed, requests.end());
+  EXPECT_TRUE(std::any_of(destroyed, requests.end(),
+                          [&](const ServerRequest& request) {
+                            return request.thread == boxWindow.thread &&
+                                   request.call ==
+                                       "set_foreground_window( handle=" + program.handle + " )";
+                          }))
+      << "the box's thread did not give the program's window " << program.handle
+      << " the keyboard after its box " << boxWindow.handle << " went";
 }
 
 // Double-clicked where no OpenGL context can be made, the start-up failure
 // is shown in an error box (the red sign): the window library's line, as
 // the console program prints it, and what to do about it. The run ends with
-// status 1 once the box is closed.
-TEST_F(WineProgram, StartedAsExplorerDoesAFailedStartUpIsShownInABox) {
+// status 1 once the box is closed. In French the window library's line
+// ends with Windows' own words for the error, in UTF-8 with letters beyond
+// ASCII ("Descripteur de fen\u00eatre invalide."), and the box shows them
+// as they are.
+struct Language {
+  const char* name;
+  const char* locale;  // LC_ALL, which Wine takes its language from
+};
+void PrintTo(const Language& language, std::ostream* out) { *out << language.name; }
+
+class WineProgramFailing : public WineProgram, public ::testing::WithParamInterface<Language> {};
+
+TEST_P(WineProgramFailing, StartedAsExplorerDoesAFailedStartUpIsShownInABox) {
   const ScratchFolder shots;
   const DisplayWithoutGl noGl;
   ASSERT_FALSE(noGl.server.display.empty());
   const std::string folder = unpack();
+  const std::string locale = GetParam().locale;
   // What the window library says there, from the console program.
   const Child console = startChild({"/usr/bin/wine", "quillan-console.exe"}, folder,
-                                   {{"DISPLAY", noGl.server.display}});
+                                   {{"DISPLAY", noGl.server.display}, {"LC_ALL", locale}});
   ASSERT_EQ(waitChild(console, 90.0), std::optional<int>(1));
   const std::string said = readFile(console.errPath);
   ASSERT_NE(said, "");
+  const bool beyondAscii =
+      std::any_of(said.begin(), said.end(), [](char c) { return (c & 0x80) != 0; });
+  EXPECT_EQ(beyondAscii, locale != "C.UTF-8") << said;
   stopWineServer();  // the next program's server on the display without GLX
 
   const std::string testDisplay = std::getenv("DISPLAY");
   // The program's display, and the one the box is looked for on.
   setenv("DISPLAY", noGl.server.display.c_str(), 1);
-  const Child start = startAsExplorerDoes(folder, wineDebug(/*windowTexts=*/true));
-  const unsigned long boxId = waitForWindow(kErrorBox, 90.0);
+  EnvChanges env = wineDebug(/*windowTexts=*/true);
+  env["LC_ALL"] = locale;
+  const Child start = startAsExplorerDoes(folder, env);
+  const unsigned long boxId = waitForWindowOf(start, kErrorBox, 90.0);
   EXPECT_NE(boxId, 0ul) << readFile(start.errPath);
   EXPECT_TRUE(stillRunning(start)) << "it ended before the box was closed";
   const std::string text = said +
@@ -575,6 +699,11 @@ TEST_F(WineProgram, StartedAsExplorerDoesAFailedStartUpIsShownInABox) {
   setenv("DISPLAY", testDisplay.c_str(), 1);
 }
 
+INSTANTIATE_TEST_SUITE_P(Wine, WineProgramFailing,
+                         ::testing::Values(Language{"English", "C.UTF-8"},
+                                           Language{"French", "fr_FR.UTF-8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Started with its standard output alone redirected (`quillan.exe >
 // log.txt`, here without Shaders/): the line goes to the file, and no box
 // opens.
@@ -583,13 +712,13 @@ TEST_F(WineProgram, WithOnlyItsOutputRedirectedTheLinesGoThereAndNoBoxOpens) {
   runCommand({"rm", "-r", folder + "/Shaders"});
   const Child start =
       startChild({"/usr/bin/wine", kStartWithOutput, "log.txt", "quillan.exe"}, folder);
-  const unsigned long windowId = waitForWindow("Quillan", 90.0);
+  const unsigned long windowId = waitForWindowOf(start, "Quillan", 90.0);
   ASSERT_NE(windowId, 0ul) << readFile(start.errPath);
   const std::string expected = withCrlf(cannotOpenLine(kVertexShaderFile));
   EXPECT_TRUE(waitUntil([&] { return readFile(folder + "/log.txt") == expected; }, 30.0))
       << readFile(folder + "/log.txt");
   // A box would have opened with the line, which came before the window.
-  EXPECT_FALSE(shown(kMissingShaderBox));
+  EXPECT_EQ(windowShown(kMissingShaderBox), std::optional<bool>(false));
   pressKey(windowId, "q");
   // An error box at the end would hold the exit up.
   EXPECT_EQ(waitChild(start, 60.0), std::optional<int>(0));
@@ -697,8 +826,8 @@ TEST_P(ZippedProgram, HasItsSubsystemIconVersionAndManifest) {
            "<dpiAwareness xmlns=\"" + settings + "2016/WindowsSettings\">PerMonitorV2<",
            "<activeCodePage xmlns=\"" + settings + "2019/WindowsSettings\">UTF-8<",
            std::string("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),  // 10, 11
-           // The project's version, not a made-up one.
-           "name=\"Quillan\" version=\"" + kVersion + ".0\"",
+           // The project's version, not a made-up one, for the 64-bit build it is.
+           "name=\"Quillan\" version=\"" + kVersion + ".0\" processorArchitecture=\"amd64\"",
            // Common Controls 6: themed message boxes.
            std::string("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
        }) {
@@ -719,6 +848,10 @@ TEST(ZipReadme, HasCrlfLineEndsAndNamesOnlyFilesInTheZip) {
   const std::string folder = unpack();
   const std::string readme = readFile(folder + "/README.txt");
   ASSERT_FALSE(readme.empty());
+  // Its title names the version, underlined to its length.
+  const std::string title = "Quillan " + kVersion + " for Windows";
+  EXPECT_EQ(readme.substr(0, readme.find("\r\n\r\n")),
+            title + "\r\n" + std::string(title.size(), '='));
   for (size_t i = 0; i < readme.size(); ++i) {
     if (readme[i] == '\n') {
       ASSERT_TRUE(i > 0 && readme[i - 1] == '\r') << "a bare LF at byte " << i;
