@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/run --xvfb, started from another folder by a relative path: it
 # enters the top folder itself, builds the program and runs it on a virtual
-# display of its own, and a quit key typed there ends it with status 0. It
-# runs in a copy of the sources, since it builds in their build/.
+# display of its own, which it names, and a quit key typed there ends it
+# with status 0. It runs in a copy of the sources, since it builds in their
+# build/.
 #   run_script_test.sh SOURCE-DIR
 set -euo pipefail
 source_dir=$1
@@ -53,6 +54,10 @@ environ() { tr '\0' '\n' <"/proc/$quillan/environ" | sed -n "s/^$1=//p"; }
 DISPLAY=$(environ DISPLAY) XAUTHORITY=$(environ XAUTHORITY)
 [[ -n "$DISPLAY" ]] || fail "the program has no DISPLAY"
 export DISPLAY XAUTHORITY
+# The script says, first, which display it made: the program's.
+said="scripts/run: on the virtual display $DISPLAY (see it: import -display $DISPLAY -window root shot.png)"
+[[ "$(head -n 1 "$scratch/err")" == "$said" ]] ||
+  { cat "$scratch/err" >&2; fail "the script did not say it draws on $DISPLAY"; }
 window=$(find_window 120 "$program") || { cat "$scratch/out" "$scratch/err" >&2; fail "no Quillan window"; }
-quit_with "$window" q scripts/run "$scratch/out" "$scratch/err"
+quit_with "$window" q scripts/run "$scratch/out" "$scratch/err" 1
 echo "ok"
