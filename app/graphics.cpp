@@ -29,7 +29,9 @@ void initGraphics() {
   glfwSetErrorCallback(errorCallback);
   clearStaleWindowManagerCheck();  // which would stop the window library in glfwCreateWindow
   chooseWindowPlatform();
-  if (!glfwInit()) {
+  const bool initialised = glfwInit();
+  closeWindowManagerCheck();  // only now, with the library's own connection made
+  if (!initialised) {
     std::exit(1);  // the library has said why through errorCallback
   }
   // No version or profile hint: the driver's default context is a

@@ -19,6 +19,7 @@
 
 int main() {
   openClosedStandardStreams();  // before anything opens a file or a connection
+  ignoreVanishedReaders();      // output to a reader that went away is lost, not fatal
   std::srand(static_cast<unsigned int>(std::time(nullptr)));
   initGraphics();
   createMeshSet();      // before any walker: walkers keep their color buffer's name

@@ -6,3 +6,8 @@
 // to a closed stream is dropped. Called first thing in main. Each platform
 // has its own, in app/standard_streams_<platform>.cpp.
 void openClosedStandardStreams();
+
+// Lets a write to a standard stream whose reader has gone (`| head`, a
+// closed terminal) fail instead of ending the program: the lines are lost,
+// the window and the exit status are not. Called first thing in main.
+void ignoreVanishedReaders();

@@ -1,6 +1,7 @@
 #include "app/standard_streams.h"
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include <cerrno>
 
@@ -14,3 +15,8 @@ void openClosedStandardStreams() {
     }
   }
 }
+
+// A pipe whose reader has gone raises SIGPIPE at the next write, which
+// would end the program with status 141; ignored, the write fails with
+// EPIPE and is dropped. No child is ever started, so none inherits it.
+void ignoreVanishedReaders() { signal(SIGPIPE, SIG_IGN); }

@@ -4,3 +4,7 @@
 // so it can never take a standard stream's number, and writes to a stream
 // the program was started without fail without harm.
 void openClosedStandardStreams() {}
+
+// Windows has no SIGPIPE: a write to a pipe whose reader has gone fails by
+// itself.
+void ignoreVanishedReaders() {}

@@ -8,4 +8,11 @@
 // removes one. Called before glfwInit. Only an X display has one
 // (app/window_manager_check_x11.cpp); elsewhere it does nothing
 // (app/window_manager_check_none.cpp).
+//
+// The check's connection to the display stays open until
+// closeWindowManagerCheck, called once glfwInit has made the window
+// library's own: a server started without -noreset (xvfb-run, an xinit
+// session) resets when its last client leaves, and a library connecting
+// during that reset fails to open the display.
 void clearStaleWindowManagerCheck();
+void closeWindowManagerCheck();

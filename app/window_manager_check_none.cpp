@@ -2,3 +2,4 @@
 
 // Windows and the browser have no X root window to carry the check.
 void clearStaleWindowManagerCheck() {}
+void closeWindowManagerCheck() {}

@@ -7,6 +7,10 @@
 
 namespace {
 
+// The check's connection, open from the check until the window library has
+// connected (see the header), or null.
+Display* checkConnection = nullptr;
+
 // Errors are expected here (the named window may be gone) and are not
 // Xlib's default handler's business, which would end the program.
 int ignoreError(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
@@ -34,7 +38,8 @@ Window checkedWindow(Display* display, Window window, Atom check) {
 }  // namespace
 
 void clearStaleWindowManagerCheck() {
-  Display* display = XOpenDisplay(nullptr);
+  Display* const display = XOpenDisplay(nullptr);
+  checkConnection = display;
   if (display == nullptr) {
     return;  // the window library says what is wrong with the display
   }
@@ -58,6 +63,13 @@ void clearStaleWindowManagerCheck() {
       }
     }
     XUngrabServer(display);
+    XFlush(display);  // the server is not left grabbed while the connection waits
   }
-  XCloseDisplay(display);
+}
+
+void closeWindowManagerCheck() {
+  if (checkConnection != nullptr) {
+    XCloseDisplay(checkConnection);
+    checkConnection = nullptr;
+  }
 }

@@ -32,7 +32,7 @@ std::optional<std::string> readUpTo(int fd, size_t size) {
 
 }  // namespace
 
-std::optional<std::string> readRegularFile(const char* path) {
+std::optional<std::string> readRegularFile(const char* path, size_t maxBytes) {
   // A device or a pipe is never even opened: opening some devices does
   // something of its own.
   struct stat info {};
@@ -46,7 +46,9 @@ std::optional<std::string> readRegularFile(const char* path) {
     return std::nullopt;
   }
   std::optional<std::string> bytes;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+  // The size is checked before anything is allocated for it.
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<unsigned long long>(info.st_size) <= maxBytes) {
     bytes = readUpTo(fd, static_cast<size_t>(info.st_size));
   }
   close(fd);

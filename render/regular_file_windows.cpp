@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-std::optional<std::string> readRegularFile(const char* path) {
+std::optional<std::string> readRegularFile(const char* path, size_t maxBytes) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) {
     return std::nullopt;
@@ -13,8 +13,11 @@ std::optional<std::string> readRegularFile(const char* path) {
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   // Text mode, as the C runtime reads text: CRLF line ends become LF, so
   // the bytes read may be fewer than the file's size.
+  if (error || size > maxBytes) {
+    return std::nullopt;  // nothing is allocated for a file too large
+  }
   std::ifstream file(path);
-  if (error || !file.is_open()) {
+  if (!file.is_open()) {
     return std::nullopt;
   }
   std::string bytes(static_cast<size_t>(size), '\0');

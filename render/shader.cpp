@@ -4,34 +4,36 @@
 
 #include <cstdio>
 #include <optional>
-#include <sstream>
+#include <utility>
 #include <vector>
 
 #include "render/regular_file.h"
 #include "render/shader_dialect.h"
 
-std::string assembleShaderSource(std::istream& file) {
-  std::string source;
-  std::string Line;
-  while (std::getline(file, Line)) {
-    source += '\n';
-    source += Line;
+std::string assembleShaderSource(std::string fileText) {
+  // Line by line, a line feed before each line and none after the last, is
+  // the text with a line feed in front and its one final line feed gone.
+  if (fileText.empty()) {
+    return fileText;
   }
-  return source;
+  if (fileText.back() == '\n') {
+    fileText.pop_back();
+  }
+  fileText.insert(fileText.begin(), '\n');
+  return fileText;
 }
 
 namespace {
 
 // The assembled source of a shader file, or nothing when it is not a
-// regular file that can be read: a directory, a pipe or a device counts as
-// missing.
+// regular file that can be read: a directory, a pipe, a device or a file
+// too large for a shader counts as missing.
 std::optional<std::string> readShaderFile(const char* path) {
-  const std::optional<std::string> bytes = readRegularFile(path);
+  std::optional<std::string> bytes = readRegularFile(path, kMaxShaderFileBytes);
   if (!bytes) {
     return std::nullopt;
   }
-  std::istringstream file(*bytes);
-  return assembleShaderSource(file);
+  return assembleShaderSource(std::move(*bytes));
 }
 
 // Prints a shader's or a program's info log, if the driver keeps one.

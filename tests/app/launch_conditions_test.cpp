@@ -1,11 +1,13 @@
 // The real program started the way users' machines and launchers start
-// it: shader files that are a pipe, a device or a file that keeps growing,
-// standard output or error closed, and an X display on which a window
-// manager was killed. In each the program must neither hang nor die of a
-// signal; here it starts normally every time, and Q ends the run with
-// status 0.
+// it: shader files that are a pipe, a device, a file that keeps growing or
+// one far larger than any shader, standard output or error closed or read
+// by a reader that goes away, an X display on which a window manager was
+// killed, and a server that resets when its last client leaves. In each
+// the program must neither hang nor die of a signal; here it starts
+// normally every time, and Q ends the run with status 0.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "render/shader.h"
+#include "tests/support/frames.h"
 #include "tests/support/loader_lines.h"
 #include "tests/support/process.h"
 #include "tests/support/runner.h"
@@ -37,6 +41,7 @@ enum class VertexFile {
   kUrandom,     // a link to /dev/urandom
   kGrowing,     // the program's own and a long comment, growing once it is being read
   kManyErrors,  // a vertex shader whose compile log is over 8 KiB
+  kSparse4GiB,  // a sparse file of 4 GiB: no disk, but far more than any shader
 };
 
 struct LaunchCase {
@@ -45,6 +50,9 @@ struct LaunchCase {
   // What the shell does to the program's descriptors as it becomes the
   // program ("" for nothing): `>&-` closes standard output.
   const char* redirect;
+  // A reader of standard output that goes away ("" for none): `true` at
+  // once, `head -c 10` after ten bytes.
+  const char* reader;
   bool memoryLimited;    // a regression that reads without end must not take the machine's memory
   bool cacheUnmakeable;  // Mesa's shader cache folder cannot be made: Mesa warns on standard error
   bool staleWindowManagerCheck;
@@ -59,16 +67,26 @@ const std::string kStaleCheckLine =
     "stale check is removed.\n";
 
 const LaunchCase kCases[] = {
-    {"vertex_file_is_a_pipe", VertexFile::kPipe, "", false, false, false,
+    {"vertex_file_is_a_pipe", VertexFile::kPipe, "", "", false, false, false,
      cannotOpenLine(kVertexShaderFile), ""},
-    {"vertex_file_links_to_dev_urandom", VertexFile::kUrandom, "", true, false, false,
+    {"vertex_file_links_to_dev_urandom", VertexFile::kUrandom, "", "", true, false, false,
      cannotOpenLine(kVertexShaderFile), ""},
-    {"vertex_file_grows_while_read", VertexFile::kGrowing, "", true, false, false,
+    {"vertex_file_grows_while_read", VertexFile::kGrowing, "", "", true, false, false,
      normalLoaderLines(), ""},
-    {"stdout_closed_with_a_long_compile_log", VertexFile::kManyErrors, " >&-", false, false, false,
-     std::nullopt, ""},
-    {"stderr_closed", VertexFile::kShipped, " 2>&-", false, true, false, normalLoaderLines(), ""},
-    {"stale_window_manager_check", VertexFile::kShipped, "", false, false, true,
+    // Refused by its size before anything is read or allocated for it.
+    {"vertex_file_is_a_sparse_4_gib", VertexFile::kSparse4GiB, "", "", true, false, false,
+     cannotOpenLine(kVertexShaderFile), ""},
+    {"stdout_closed_with_a_long_compile_log", VertexFile::kManyErrors, " >&-", "", false, false,
+     false, std::nullopt, ""},
+    {"stderr_closed", VertexFile::kShipped, " 2>&-", "", false, true, false, normalLoaderLines(),
+     ""},
+    // The lines written after the reader went are lost; the window and the
+    // status are not.
+    {"stdout_read_by_a_reader_gone_at_once", VertexFile::kShipped, "", "true", false, false, false,
+     "", ""},
+    {"stdout_read_by_a_reader_gone_during_the_compile_log", VertexFile::kManyErrors, "",
+     "head -c 10", false, false, false, std::string("Compiling "), ""},
+    {"stale_window_manager_check", VertexFile::kShipped, "", "", false, false, true,
      normalLoaderLines(), kStaleCheckLine},
 };
 
@@ -168,10 +186,17 @@ TEST_P(LaunchConditions, NoHangNoSignalAndQEndsTheRun) {
     case VertexFile::kUrandom:
       std::filesystem::create_symlink("/dev/urandom", vertex);
       break;
-    case VertexFile::kGrowing:
-      // Long enough that reading it takes a while: the growth comes while
-      // the program is still at it.
-      writeFile(vertex, shipped(kVertexShaderFile) + "//" + std::string(40u << 20, ' ') + "\n");
+    case VertexFile::kGrowing: {
+      // As long as a shader file may be, so that reading it takes as long
+      // as it can: the growth can come while the program is still at it.
+      const std::string program = shipped(kVertexShaderFile);
+      writeFile(vertex,
+                program + "//" + std::string(kMaxShaderFileBytes - program.size() - 3, ' ') + "\n");
+      break;
+    }
+    case VertexFile::kSparse4GiB:
+      writeFile(vertex, shipped(kVertexShaderFile));
+      ASSERT_EQ(truncate(vertex.c_str(), off_t{4} << 30), 0);
       break;
     case VertexFile::kManyErrors:
       writeFile(vertex, manyErrors());
@@ -182,8 +207,12 @@ TEST_P(LaunchConditions, NoHangNoSignalAndQEndsTheRun) {
   plan.cwd = folder;
   plan.windowSeconds = 60;
   // The shell notes its process id, which the program keeps, and becomes
-  // the program.
+  // the program; or, with a reader, runs it into the reader and ends with
+  // the program's own status.
   std::string shell = "echo $$ >" + pidFile + " && exec \"$0\"" + c.redirect;
+  if (c.reader[0] != '\0') {
+    shell = "\"$0\" | " + std::string(c.reader) + "; exit \"${PIPESTATUS[0]}\"";
+  }
   if (c.memoryLimited) {
     // Two raster threads keep the program's address space well under the
     // limit on any machine. AddressSanitizer reserves terabytes of address
@@ -204,7 +233,7 @@ TEST_P(LaunchConditions, NoHangNoSignalAndQEndsTheRun) {
   } else {
     plan.env["MESA_SHADER_CACHE_DISABLE"] = "true";
   }
-  plan.command = {"/bin/sh", "-c", shell, QUILLAN_BINARY};
+  plan.command = {"/bin/bash", "-c", shell, QUILLAN_BINARY};
   // The frame counter's file, opened as the program loads, would take a
   // closed stream's number itself.
   plan.countFrames = c.redirect[0] == '\0';
@@ -249,5 +278,60 @@ TEST_P(LaunchConditions, NoHangNoSignalAndQEndsTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Program, LaunchConditions, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A start on a server that resets when its last client leaves, as xvfb-run
+// and an xinit session start one, with the program its only client. A
+// connection the program opened and closed before the window library made
+// its own would reset the server under the library, which then fails to
+// open the display. The test connects only once the program draws, so the
+// program alone decides whether its start holds. Whatever a failed check
+// leaves is ended on the way out: the program's group, then the server.
+struct StartOnAResettingServer {
+  XvfbServer server = startXvfb({}, WhenEmpty::kReset);
+  FrameCount count = newFrameCount();
+  Child child;
+
+  StartOnAResettingServer() {
+    if (!server.display.empty()) {
+      child = startChild(
+          {QUILLAN_BINARY}, QUILLAN_SOURCE_DIR,
+          count.environment({{"DISPLAY", server.display}, {"MESA_SHADER_CACHE_DISABLE", "true"}}));
+    }
+  }
+  ~StartOnAResettingServer() {
+    if (child.pid > 0 && stillRunning(child)) {
+      kill(-child.pid, SIGKILL);
+      waitChild(child, 10);
+    }
+    stopXvfb(server);
+  }
+};
+
+// About half of such starts failed when the check for a stale window
+// manager closed its own connection before the library connected: twenty
+// in a row, each on a fresh server, leave that no room.
+TEST(ServerThatResets, TwentyStartsAsItsOnlyClientEachDrawAndEndWithQ) {
+  const std::string savedDisplay = std::getenv("DISPLAY");
+  for (int start = 1; start <= 20; ++start) {
+    StartOnAResettingServer run;
+    ASSERT_FALSE(run.server.display.empty()) << "could not start Xvfb";
+    // Bounded by the frames, and over as soon as the program ends.
+    ASSERT_TRUE(
+        waitUntil([&] { return run.count.frames() >= 3 || !stillRunning(run.child); }, 120, 20));
+    ASSERT_GE(run.count.frames(), 3)
+        << "start " << start << ": the program ended before drawing, status "
+        << waitChild(run.child, 10).value_or(-1) << "\nerr: " << readFile(run.child.errPath);
+    setenv("DISPLAY", run.server.display.c_str(), 1);
+    const unsigned long window = waitForWindow("Quillan", 60);
+    if (window != 0) {
+      pressKey(window, "q");
+    }
+    setenv("DISPLAY", savedDisplay.c_str(), 1);
+    ASSERT_NE(window, 0ul) << "start " << start;
+    ASSERT_EQ(waitChild(run.child, 20), std::optional<int>(0)) << "start " << start;
+    EXPECT_EQ(readFile(run.child.errPath), "") << "start " << start;
+    EXPECT_EQ(readFile(run.child.outPath), normalLoaderLines()) << "start " << start;
+  }
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "render/shader.h"
 #include "tests/support/loader_lines.h"
 #include "tests/support/process.h"
 #include "tests/support/runner.h"
@@ -51,6 +52,11 @@ std::string garbage(size_t size) {
   return bytes;
 }
 
+// `source` and a comment of spaces, `size` bytes in all.
+std::string padded(const std::string& source, size_t size) {
+  return source + "//" + std::string(size - source.size() - 3, ' ') + "\n";
+}
+
 // What the loader prints, in its parts: which of the three logs the driver
 // gave, or the one line about a vertex file it cannot read. Where the
 // driver's version decides whether a log comes at all, the case asks the
@@ -88,10 +94,17 @@ const ShaderCase kCases[] = {
      kFragment,
      {false, false, true}},
     {"crlf_line_ends", withCrlf(kVertex), withCrlf(kFragment), {false, false, false}},
-    {"very_large_file",
-     kVertex + std::string(40u << 20, ' ') + "\n// end\n",
+    // The largest file read, and one byte more: a file larger than any
+    // shader counts as one that cannot be opened.
+    {"largest_file_read", padded(kVertex, kMaxShaderFileBytes), kFragment, {false, false, false}},
+    {"vertex_file_over_the_bound",
+     padded(kVertex, kMaxShaderFileBytes + 1),
      kFragment,
-     {false, false, false}},
+     {false, false, false, true}},
+    {"fragment_file_over_the_bound",
+     kVertex,
+     padded(kFragment, kMaxShaderFileBytes + 1),
+     {false, true, true}},
     {"no_vertex_file", kMissing, kFragment, {false, false, false, true}},
     {"vertex_file_is_a_directory", kDirectory, kFragment, {false, false, false, true}},
     {"fragment_file_is_a_directory", kVertex, kDirectory, {false, true, true}},

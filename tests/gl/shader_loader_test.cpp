@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -86,8 +85,7 @@ TEST_F(ShaderLoader, CompileErrorsPrintTheDriversLogVerbatimAndStillGiveAProgram
   writeFile(fragmentPath_, shaderFile("FragmentShader.fragmentshader"));
 
   // The log the driver gives for this source, asked for directly.
-  std::istringstream file(broken);
-  const std::string source = assembleShaderSource(file);
+  const std::string source = assembleShaderSource(broken);
   const char* text = source.c_str();
   const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
   glShaderSource(shader, 1, &text, nullptr);

@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/glfw_platform.h"
@@ -20,8 +22,9 @@
 namespace {
 
 GLuint compiled(GLenum stage, const char* path) {
-  std::ifstream file(path);
-  const std::string source = compilerSource(assembleShaderSource(file));
+  std::ifstream file(path, std::ios::binary);
+  std::string fileText((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string source = compilerSource(assembleShaderSource(std::move(fileText)));
   const char* text = source.c_str();
   const GLuint shader = glCreateShader(stage);
   glShaderSource(shader, 1, &text, nullptr);

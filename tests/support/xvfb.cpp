@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-XvfbServer startXvfb(const std::vector<std::string>& extraArgs) {
+XvfbServer startXvfb(const std::vector<std::string>& extraArgs, WhenEmpty whenEmpty) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) {
     return {};
@@ -17,7 +17,10 @@ XvfbServer startXvfb(const std::vector<std::string>& extraArgs) {
   // short-lived xdotool calls), which a client connecting just then can miss.
   std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(pipeFds[1]),
                                    "-screen",   "0",          "1280x1024x24",
-                                   "-nolisten", "tcp",        "-noreset"};
+                                   "-nolisten", "tcp"};
+  if (whenEmpty == WhenEmpty::kKeepGoing) {
+    args.push_back("-noreset");
+  }
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
 
   XvfbServer server;

@@ -2,7 +2,6 @@
 // desktop as pure logic: its own binary, since each platform's dialect
 // defines the same functions.
 
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,8 +12,7 @@
 namespace {
 
 std::string compiledFrom(const std::string& fileText) {
-  std::istringstream file(fileText);
-  return compilerSource(assembleShaderSource(file));
+  return compilerSource(assembleShaderSource(fileText));
 }
 
 TEST(WebShaderDialect, TheVersionDirectiveComesFirstAndNothingElseChanges) {

@@ -1,4 +1,3 @@
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,10 +6,7 @@
 
 namespace {
 
-std::string assembled(const std::string& fileText) {
-  std::istringstream file(fileText);
-  return assembleShaderSource(file);
-}
+std::string assembled(const std::string& fileText) { return assembleShaderSource(fileText); }
 
 TEST(ShaderSource, PutsALineFeedBeforeEveryLineOfTheFile) {
   const std::string longLine(64 * 1024, 'x');
