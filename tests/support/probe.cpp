@@ -4,6 +4,7 @@
 
 #include "tests/support/probe.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -49,6 +50,8 @@ int swapCount = 0;
 long long drawsSinceSwap = 0;
 long long pollsSinceClear = 0;
 long long polls = 0;
+long long asksSinceSwap = 0;  // has the connection failed? asked since the last swap
+long long unaskedPolls = 0;
 long long swapLimit = 0;  // 0: never close the window
 Mark marks[kMaxMarks];
 int markCount = 0;
@@ -91,6 +94,7 @@ void writeLog() {
                  swaps[i].pollsInFrame);
   }
   std::fprintf(file, "polls %lld\n", polls);
+  std::fprintf(file, "unasked %lld\n", unaskedPolls);
   std::fclose(file);
 }
 
@@ -196,6 +200,7 @@ void glfwSwapBuffers(GLFWwindow* window) {
   }
   ++swapCount;
   drawsSinceSwap = 0;
+  asksSinceSwap = 0;
   next(window);
   ++frames;
   ++soak->frames;
@@ -212,7 +217,25 @@ void glfwPollEvents() {
   static const auto next = nextDefinition<void (*)()>("glfwPollEvents");
   ++pollsSinceClear;
   ++polls;
+  unaskedPolls += swapCount > 0 && asksSinceSwap == 0;
   next();
+}
+
+// The program asks whether the window system's connection failed through
+// one of these: GLFW 3.4's platform first, then the Wayland display; GLFW
+// 3.3's Wayland display, looked up at run time, which finds this one first
+// (and in a build without Wayland none after it: no display).
+int glfwGetPlatform() {
+  static const auto next = nextDefinition<int (*)()>("glfwGetPlatform");
+  ++asksSinceSwap;
+  return next();
+}
+
+void* glfwGetWaylandDisplay() {
+  using GetDisplay = void* (*)();
+  static const auto next = reinterpret_cast<GetDisplay>(dlsym(RTLD_NEXT, "glfwGetWaylandDisplay"));
+  ++asksSinceSwap;
+  return next == nullptr ? nullptr : next();
 }
 
 int rand() {

@@ -31,6 +31,11 @@
 //                                   swap, so 0)
 //   polls <count>                   the glfwPollEvents calls of the whole
 //                                   run, after the swaps
+//   unasked <count>                 the polls that came after a swap before
+//                                   the window library was asked anything
+//                                   since it (glfwGetPlatform or
+//                                   glfwGetWaylandDisplay: whether the
+//                                   window system's connection failed)
 
 constexpr const char* kFrameCountVariable = "QUILLAN_FRAME_COUNT";
 constexpr const char* kSoakCountersVariable = "QUILLAN_SOAK_COUNTERS";

@@ -155,6 +155,36 @@ TEST(RefreshPacing, ALongerLagIsDroppedNotRacedThrough) {
   EXPECT_NEAR(steps.size(), 40 + 80 + 2, 3);
 }
 
+double onlyRefreshMs = 0.0;  // ms
+double onlyRefresh() { return onlyRefreshMs; }
+
+// A step due at 12.5 ms that waits for a refresh kMaxLagMs after its time
+// or a hair either side of it: up to the bound, the lag is kept and the
+// steps due meanwhile are raced through; only beyond it is it dropped.
+TEST(RefreshPacing, ALagOfExactlyTheBoundIsRacedThroughNotDropped) {
+  const double dueMs = kFrameBudgetMs;
+  const double atBoundMs = dueMs + kMaxLagMs;
+  struct LagCase {
+    const char* name;
+    double refreshMs;
+    double scheduledMs;  // what nextStep gives the step
+  };
+  const LagCase cases[] = {
+      {"just under the bound", std::nextafter(atBoundMs, 0.0), dueMs},
+      {"at the bound", atBoundMs, dueMs},
+      {"just over the bound", std::nextafter(atBoundMs, 2.0 * atBoundMs),
+       std::nextafter(atBoundMs, 2.0 * atBoundMs) - (kMaxStepsPerRefresh - 1) * kFrameBudgetMs},
+  };
+  for (const LagCase& c : cases) {
+    onlyRefreshMs = c.refreshMs;
+    // The step before was the last one its refresh may draw: this one waits.
+    const StepSchedule last{dueMs - kFrameBudgetMs, kMaxStepsPerRefresh};
+    const StepSchedule next = nextStep(last, fakeClock, onlyRefresh);
+    EXPECT_EQ(next.dueMs, c.scheduledMs) << c.name;
+    EXPECT_EQ(next.stepsThisRefresh, 1) << c.name;
+  }
+}
+
 TEST(RefreshPacing, ASlowDisplayDrawsThreeCheapStepsAtEachRefresh) {
   // Below about 27 Hz the schedule falls behind at every refresh, and its
   // lag is dropped each time; each refresh still draws the most steps one

@@ -1,6 +1,8 @@
 #include "walkers/ring.h"
 
 #include <cstdlib>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -171,6 +173,42 @@ TEST_F(Ring, RandomNumbersAreDrawnInTheirOrder) {
   spawned->draw(glm::mat4(1.0f), glm::mat4(1.0f), true, false);
   EXPECT_EQ(recordedDraws()[0].colorBuffer, MeshSet::colorBuffers[r[1] % 4]);
   EXPECT_EQ(spawned->getDistance(), static_cast<float>(r[2] % 100 + 20) / 1000.0f);
+}
+
+// Over many walkers from a fixed start, each walker's color is the first
+// of its own three random numbers, modulo 4, and so every color comes.
+TEST_F(Ring, EveryOneOfTheFourColorsComesEachFromItsWalkersFirstRandomNumber) {
+  constexpr int kWalkers = 200;
+  std::srand(31);
+  std::vector<int> r;
+  std::set<int> drawnColors;
+  for (int i = 0; i < 3 * kWalkers; ++i) {
+    r.push_back(std::rand());
+    if (i % 3 == 0) {
+      drawnColors.insert(r.back() % 4);
+    }
+  }
+  ASSERT_EQ(drawnColors.size(), 4u) << "this start gives too few colors to tell";
+
+  std::srand(31);
+  std::set<unsigned int> seen;
+  std::vector<int> wrong;  // the walkers whose color is not their own number's
+  for (int i = 0; i < kWalkers; ++i) {
+    const std::unique_ptr<Walker> walker(makeRandomWalker(0));
+    recordedDraws().clear();
+    walker->draw(glm::mat4(1.0f), glm::mat4(1.0f), true, false);
+    ASSERT_FALSE(recordedDraws().empty());
+    const unsigned int colors = recordedDraws()[0].colorBuffer;
+    if (colors != MeshSet::colorBuffers[r[3 * i] % 4]) {
+      wrong.push_back(i);
+    }
+    seen.insert(colors);
+  }
+  EXPECT_TRUE(wrong.empty())
+      << wrong.size() << " of " << kWalkers
+      << " walkers have another color than their first number's, from walker "
+      << (wrong.empty() ? 0 : wrong[0]);
+  EXPECT_EQ(seen.size(), 4u) << "colors seen";
 }
 
 TEST_F(Ring, RandomWalkersStayInTheirRanges) {

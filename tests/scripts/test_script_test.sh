@@ -7,7 +7,7 @@
 #   test_script_test.sh SOURCE-DIR
 set -euo pipefail
 source_dir=$1
-source "$(dirname "$0")/common.sh"
+source "$source_dir/tests/package/common.sh"
 
 tree=$scratch/tree
 mkdir -p "$tree/scripts/lib" "$scratch/bin"

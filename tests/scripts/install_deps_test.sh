@@ -15,7 +15,7 @@
 #   install_deps_test.sh SOURCE-DIR without-sudo|sudo-rule
 set -euo pipefail
 source_dir=$1 case=$2
-source "$(dirname "$0")/common.sh"
+source "$source_dir/tests/package/common.sh"
 
 chmod 0755 "$scratch"
 tree=$scratch/tree
