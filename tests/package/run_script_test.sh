@@ -44,9 +44,14 @@ in_group() {
 # start_run: starts ../tree/scripts/run --xvfb from another folder, and
 # waits for its program's window: $quillan, $window, with DISPLAY pointing
 # at the script's display. The script's own scratch files go to the scratch
-# folder too (TMPDIR), so that they go with it whatever happens.
+# folder too (TMPDIR), so that they go with it whatever happens. Started
+# in the background of a script, a program begins with SIGINT ignored
+# (bash 5.3 does this, 5.2 did not), and a shell cannot trap a signal it
+# began with ignored: env puts it back to its default first, as a
+# terminal's Ctrl+C finds it.
 start_run() {
-  TMPDIR="$scratch/tmp" start_program_in "$scratch/elsewhere" ../tree/scripts/run --xvfb \
+  TMPDIR="$scratch/tmp" start_program_in "$scratch/elsewhere" \
+    env --default-signal=INT ../tree/scripts/run --xvfb \
     >"$scratch/out" 2>"$scratch/err"
   # The build takes minutes on a loaded 2-core machine; the wait ends as
   # soon as the script does.
