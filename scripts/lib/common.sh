@@ -8,6 +8,20 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
+# Root in a clone that belongs to someone else would leave builds, logs and
+# artifacts there that the clone's owner cannot change or remove: a script
+# that writes in the clone refuses that. Scripts that write nothing here
+# (scripts/install-deps) set writes_nothing_here before sourcing this.
+if [[ -z "${writes_nothing_here:-}" && $(id -u) -eq 0 ]]; then
+  clone_owner=$(stat -c %u "$top")
+  if [[ "$clone_owner" != 0 ]]; then
+    clone_owner=$(id -un "$clone_owner" 2>/dev/null || echo "user $clone_owner")
+    echo "$0: $top belongs to $clone_owner: run this as $clone_owner, not as root." \
+      "Only installing packages needs root (scripts/install-deps, run as root, writes nothing here)." >&2
+    exit 1
+  fi
+fi
+
 # ---- clean-up ----
 # on_exit COMMAND: runs COMMAND (a string, evaluated) when the script ends,
 # after the ones registered later: the last thing started ends first.
@@ -39,6 +53,15 @@ scratch_dir() {
   on_exit 'rm -rf "$scratch"'
 }
 
+# machine_apt_uris: the archives this machine's apt sources name (deb822
+# .sources files or one-line .list files), one a line.
+machine_apt_uris() {
+  { cat /etc/apt/sources.list.d/*.sources 2>/dev/null || true; } | sed -n 's/^URIs:[[:space:]]*//p' |
+    tr ' ' '\n'
+  { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
+    sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\).*/\2/p'
+}
+
 # ---- builds ----
 # quiet LOG COMMAND...: runs COMMAND with its output in LOG; if it fails,
 # shows the log and ends the script.
@@ -58,8 +81,10 @@ quiet() {
 build() {
   local preset=$1
   shift
-  cmake --preset "$preset" "$@" >&2
-  cmake --build --preset "$preset" --parallel "$(nproc)" >&2
+  # &&: where the caller tests the status, set -e does not end a failed
+  # configure step.
+  cmake --preset "$preset" "$@" >&2 &&
+    cmake --build --preset "$preset" --parallel "$(nproc)" >&2
 }
 
 # build_quietly PRESET [CONFIGURE-ARGUMENTS...]: the same, saying nothing

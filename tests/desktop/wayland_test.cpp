@@ -44,11 +44,13 @@ std::string waylandLibraryFolder() {
 
 // Standard error without the lines in which the EGL library and Mesa
 // report, at start-up, which drivers they tried on the way to the one that
-// serves: newer ones (weston 16, Mesa 26) try zink first and say so. The
-// program's own lines (GLFW's descriptions, the loader's) and the GL errors
-// MESA_DEBUG reports are kept.
+// serves: newer ones (weston 16, Mesa 26) try zink first and say so, and
+// Mesa 26 ends each "libEGL warning:" with an empty line, which goes with
+// it. The program's own lines (GLFW's descriptions, the loader's), any
+// other empty line and the GL errors MESA_DEBUG reports are kept.
 std::string otherThanDriverChoiceLines(const std::string& err) {
   std::string rest;
+  bool afterWarning = false;
   size_t at = 0;
   while (at < err.size()) {
     size_t end = err.find('\n', at);
@@ -57,14 +59,37 @@ std::string otherThanDriverChoiceLines(const std::string& err) {
     std::string lower = line;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool warning = line.rfind("libEGL warning: ", 0) == 0;
     const bool driverChoice =
-        line.rfind("libEGL warning: ", 0) == 0 || lower.find("zink") != std::string::npos;
+        warning || lower.find("zink") != std::string::npos || (afterWarning && line == "\n");
     if (!driverChoice) {
       rest += line;
     }
+    afterWarning = warning;
     at = end;
   }
   return rest;
+}
+
+TEST(DriverChoiceLines, OnlyTheDriverTriesAndTheEmptyLineAfterAWarningGo) {
+  const struct {
+    std::string err, kept;
+  } cases[] = {
+      {"", ""},
+      {"libEGL warning: egl: failed to create dri2 screen\n", ""},
+      // Mesa 26: each warning, then an empty line.
+      {"libEGL warning: MESA-LOADER: failed to open zink\n\nlibEGL warning: egl: failed\n\n", ""},
+      {"MESA: error: ZINK: failed to choose pdev\nGL error\n", "GL error\n"},
+      // Only the one empty line right after a warning.
+      {"libEGL warning: x\n\n\n", "\n"},
+      {"\nWayland: the connection to the compositor was lost\n",
+       "\nWayland: the connection to the compositor was lost\n"},
+      {"libEGL warning: x\nline\n\n", "line\n\n"},
+      {"a warning from libEGL warning: x\n", "a warning from libEGL warning: x\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(otherThanDriverChoiceLines(c.err), c.kept) << c.err;
+  }
 }
 
 // Whether a client can connect to the socket: its file appears when the
@@ -263,7 +288,8 @@ TEST_F(Wayland, ACompositorThatGoesAwayEndsTheRunWithStatusOne) {
   weston.pid = -1;
   EXPECT_EQ(waitChild(program, 30.0), std::optional<int>(1));
   EXPECT_EQ(readFile(program.outPath), normalLoaderLines());
-  EXPECT_EQ(readFile(program.errPath), "Wayland: the connection to the compositor was lost\n");
+  EXPECT_EQ(otherThanDriverChoiceLines(readFile(program.errPath)),
+            "Wayland: the connection to the compositor was lost\n");
 }
 
 }  // namespace

@@ -33,12 +33,13 @@ run_launcher() {
   quit_with "$window" "$key" "$command" "$out" "$err"
 }
 
-# quit_with WINDOW KEY COMMAND OUT ERR: types KEY into WINDOW, then expects
-# $program (started as COMMAND, its output in OUT and ERR) to end with
-# status 0 within 20 s, having printed the three loader lines and nothing
-# on standard error.
+# quit_with WINDOW KEY COMMAND OUT ERR [SKIP]: types KEY into WINDOW, then
+# expects $program (started as COMMAND, its output in OUT and ERR) to end
+# with status 0 within 20 s, having printed the three loader lines and
+# nothing on standard error after its first SKIP lines (0 unless given:
+# the caller checks those).
 quit_with() {
-  local window=$1 key=$2 command=$3 out=$4 err=$5 typing="$scratch/typing.err"
+  local window=$1 key=$2 command=$3 out=$4 err=$5 skip=${6:-0} typing="$scratch/typing.err"
   if ! x_call xdotool windowfocus --sync "$window" key "$key" 2>"$typing"; then
     # A display that ends with the program (scripts/run --xvfb's own) can
     # go while xdotool is still sending the key's release: the key was
@@ -63,5 +64,6 @@ quit_with() {
   cmp -s "$out" <(printf '%s\n' "Compiling shader : Shaders/VertexShader.vertexshader" \
       "Compiling shader : Shaders/FragmentShader.fragmentshader" "Linking program") ||
     { echo "--- stdout:" >&2; cat "$out" >&2; fail "not the three loader lines"; }
-  [[ ! -s "$err" ]] || { echo "--- stderr:" >&2; cat "$err" >&2; fail "something on standard error"; }
+  [[ -z "$(tail -n +$((skip + 1)) "$err")" ]] ||
+    { echo "--- stderr:" >&2; cat "$err" >&2; fail "something on standard error"; }
 }

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # scripts/run --xvfb, started from another folder by a relative path: it
 # enters the top folder itself, builds the program and runs it on a virtual
-# display of its own, and a quit key typed there ends it with status 0. A
-# TERM, INT or HUP sent to the script alone ends the program and the
-# display within seconds, and the script ends with the program's status
-# (143: the program is ended by TERM); a display that goes ends the program
-# and the script with status 1. It runs in a copy of the sources, since it
-# builds in their build/.
+# display of its own, which it names first, and a quit key typed there
+# ends it with status 0. A TERM, INT or HUP sent to the script alone ends
+# the program and the display within seconds, and the script ends with the
+# program's status (143: the program is ended by TERM); a display that goes
+# ends the program and the script with status 1. It runs in a copy of the
+# sources, since it builds in their build/.
 #   run_script_test.sh SOURCE-DIR
 set -euo pipefail
 source_dir=$1
@@ -44,9 +44,14 @@ in_group() {
 # start_run: starts ../tree/scripts/run --xvfb from another folder, and
 # waits for its program's window: $quillan, $window, with DISPLAY pointing
 # at the script's display. The script's own scratch files go to the scratch
-# folder too (TMPDIR), so that they go with it whatever happens.
+# folder too (TMPDIR), so that they go with it whatever happens. Started
+# in the background of a script, a program begins with SIGINT ignored
+# (bash 5.3 does this, 5.2 did not), and a shell cannot trap a signal it
+# began with ignored: env puts it back to its default first, as a
+# terminal's Ctrl+C finds it.
 start_run() {
-  TMPDIR="$scratch/tmp" start_program_in "$scratch/elsewhere" ../tree/scripts/run --xvfb \
+  TMPDIR="$scratch/tmp" start_program_in "$scratch/elsewhere" \
+    env --default-signal=INT ../tree/scripts/run --xvfb \
     >"$scratch/out" 2>"$scratch/err"
   # The build takes minutes on a loaded 2-core machine; the wait ends as
   # soon as the script does.
@@ -65,12 +70,17 @@ start_run() {
   DISPLAY=$(environ DISPLAY) XAUTHORITY=$(environ XAUTHORITY)
   [[ -n "$DISPLAY" ]] || fail "the program has no DISPLAY"
   export DISPLAY XAUTHORITY
+  # The script says, first, which display it made: the program's.
+  local said="scripts/run: on the virtual display $DISPLAY (see it: import -display $DISPLAY -window root shot.png)"
+  [[ "$(head -n 1 "$scratch/err")" == "$said" ]] ||
+    { cat "$scratch/err" >&2; fail "the script did not say it draws on $DISPLAY"; }
   window=$(find_window 120 "$program") || { cat "$scratch/out" "$scratch/err" >&2; fail "no Quillan window"; }
 }
 
 # expect_end WHAT STATUS [LIBRARY-LINES]: the script ends within 30 s with
 # STATUS, leaving nothing of its group running, and with nothing on
-# standard error but lines that match the pattern LIBRARY-LINES.
+# standard error after the script's first line but lines that match the
+# pattern LIBRARY-LINES.
 expect_end() {
   local what=$1 expected=$2 library=${3:-} status=0 group=$program
   wait_bounded "$program" 30 || status=$?
@@ -82,13 +92,13 @@ expect_end() {
   left=$(group_members "$group")
   [[ -z "$left" ]] || fail "after $what, still running: $(ps -o pid=,comm= -p "${left//$'\n'/,}")"
   # (Xlib ends its lines with a carriage return too.)
-  ! tr -d '\r' <"$scratch/err" | grep -v -E "${library:-^\$.}" >/dev/null ||
+  ! tail -n +2 "$scratch/err" | tr -d '\r' | grep -v -E "${library:-^\$.}" >/dev/null ||
     { cat "$scratch/err" >&2; fail "after $what, something on standard error"; }
 }
 
 echo "running ../tree/scripts/run --xvfb from another folder, then q"
 start_run
-quit_with "$window" q scripts/run "$scratch/out" "$scratch/err"
+quit_with "$window" q scripts/run "$scratch/out" "$scratch/err" 1
 
 for signal in TERM INT HUP; do
   echo "running scripts/run --xvfb, then $signal to the script alone"
