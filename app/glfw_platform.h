@@ -15,7 +15,7 @@ WindowPlatform windowPlatformFor(const char *waylandDisplay);
 
 // Asks the window library for the platform windowPlatformFor picks from the
 // environment. Called before glfwInit. Each window library has its own
-// answer, in app/glfw_platform_<library>.cpp.
+// answer, as platform/.../glfw_platform_<library>.cpp.
 void chooseWindowPlatform();
 
 // Whether the window system's connection was lost: a Wayland compositor

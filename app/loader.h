@@ -15,5 +15,5 @@ bool loaderResultAccepted(unsigned int result, bool contextCurrent, bool entryPo
 
 // Whether every GL entry point the program calls beyond OpenGL 1.1 is there:
 // the shader, program, uniform, buffer and vertex attribute functions. Each
-// platform's loader has its own answer, in app/loader_<loader>.cpp.
+// platform's loader has its own answer, as platform/.../loader_<loader>.cpp.
 bool programEntryPointsLoaded();

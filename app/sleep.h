@@ -1,7 +1,7 @@
 #pragma once
 
 // Sleeps for ms milliseconds; a request of 0 still yields to the system.
-// Each platform has its own, in app/sleep_<platform>.cpp. The web's waits
+// Each platform has its own, as platform/.../sleep_<platform>.cpp. The web's waits
 // instead for the display refresh at its next step (app/refresh_pacing.h),
 // which is where a page can show a picture.
 void sleepMs(int ms);

@@ -4,7 +4,7 @@
 // the program was started without (a launcher's `>&-`, say), so that no
 // file or connection opened later takes their numbers and what is written
 // to a closed stream is dropped. Called first thing in main. Each platform
-// has its own, in app/standard_streams_<platform>.cpp.
+// has its own, as platform/.../standard_streams_<platform>.cpp.
 void openClosedStandardStreams();
 
 // Lets a write to a standard stream whose reader has gone (`| head`, a

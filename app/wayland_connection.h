@@ -1,7 +1,7 @@
 #pragma once
 
 // What the Wayland client library knows of its connection. Linux only
-// (app/wayland_connection_linux.cpp).
+// (platform/linux/wayland_connection_linux.cpp).
 
 struct wl_display;
 

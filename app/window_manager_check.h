@@ -6,8 +6,8 @@
 // crashes leaves it behind, and the window library then fails an
 // assertion when it opens a window. Says so on standard error when it
 // removes one. Called before glfwInit. Only an X display has one
-// (app/window_manager_check_x11.cpp); elsewhere it does nothing
-// (app/window_manager_check_none.cpp).
+// (platform/linux/window_manager_check_x11.cpp); elsewhere it does nothing
+// (platform/common/window_manager_check_none.cpp).
 //
 // The check's connection to the display stays open until
 // closeWindowManagerCheck, called once glfwInit has made the window

@@ -4,7 +4,7 @@ struct GLFWwindow;
 
 // What the program asks its window: a key's name on the current layout, the
 // cursor and the framebuffer's size. The desktop asks the window library;
-// the web page answers from the browser (app/window_queries_web.cpp).
+// the web page answers from the browser (platform/web/window_queries_web.cpp).
 
 // The name of a key on the current keyboard layout, as lower-case text, or
 // null when it has none.

@@ -10,5 +10,5 @@
 // than maxBytes at opening or when reading fails. Never blocks, whatever
 // the path names, never reads more than the file's size at opening,
 // however fast another program appends to it, and never holds more than
-// maxBytes. Each platform has its own, in render/regular_file_<platform>.cpp.
+// maxBytes. Each platform has its own, as platform/.../regular_file_<platform>.cpp.
 std::optional<std::string> readRegularFile(const char* path, std::size_t maxBytes);

@@ -3,7 +3,7 @@
 #include <string>
 
 // What the platform's shading language asks of the shader loader, in
-// render/shader_dialect_<platform>.cpp.
+// platform/.../shader_dialect_<platform>.cpp.
 
 // The source text the compiler is given for a shader file's assembled
 // source.

@@ -1,4 +1,4 @@
-// The GLEW loader's check (app/loader_glew.cpp) that every entry point the
+// The GLEW loader's check (platform/common/loader_glew.cpp) that every entry point the
 // program calls was loaded.
 
 #include <GL/glew.h>

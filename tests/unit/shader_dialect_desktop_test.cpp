@@ -1,4 +1,4 @@
-// The desktop's shader dialect (render/shader_dialect_desktop.cpp): the
+// The desktop's shader dialect (platform/common/shader_dialect_desktop.cpp): the
 // source goes to the compiler as assembled, and every log the driver keeps
 // is printed.
 

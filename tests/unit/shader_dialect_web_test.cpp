@@ -1,4 +1,4 @@
-// The web's shader dialect (render/shader_dialect_web.cpp), tested on the
+// The web's shader dialect (platform/web/shader_dialect_web.cpp), tested on the
 // desktop as pure logic: its own binary, since each platform's dialect
 // defines the same functions.
 

@@ -1,10 +1,10 @@
-// A stream caught in a pipe (app/stream_capture_windows.cpp), as quillan.exe
+// A stream caught in a pipe (platform/windows/stream_capture_windows.cpp), as quillan.exe
 // catches its standard streams when it is started without any, here on a
 // stream of the test's own: what is written reaches the reader at once,
 // nothing else holds the pipe open, and closing the stream ends the reader
 // with every line in its text.
 
-#include "app/stream_capture_windows.h"
+#include "platform/windows/stream_capture_windows.h"
 
 #include <gtest/gtest.h>
 #include <io.h>

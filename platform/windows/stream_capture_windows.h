@@ -1,7 +1,7 @@
 #pragma once
 
 // A standard stream caught in a pipe, for a Windows program started without
-// one (app/console_windows.cpp): what is written to the stream comes out
+// one (platform/windows/console_windows.cpp): what is written to the stream comes out
 // of the pipe into text, in a thread of its own.
 
 #include <windows.h>

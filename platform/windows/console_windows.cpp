@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/stream_capture_windows.h"
+#include "platform/windows/stream_capture_windows.h"
 
 namespace {
 

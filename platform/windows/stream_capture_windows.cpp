@@ -1,4 +1,4 @@
-#include "app/stream_capture_windows.h"
+#include "platform/windows/stream_capture_windows.h"
 
 #include <fcntl.h>
 #include <io.h>
