@@ -359,11 +359,15 @@ for (const name of enginesToTest()) {
       const end = await engine.run(() => ({
         text: document.getElementById('status-text').textContent,
         action: document.getElementById('action').textContent,
+        // The buffer keeps the shown size (not the 1 x 1 that would wipe it).
         size: [document.getElementById('canvas').width, document.getElementById('canvas').height],
+        shown: ((r) => [Math.round(r.width * devicePixelRatio), Math.round(r.height * devicePixelRatio)])(
+          document.getElementById('canvas').getBoundingClientRect()),
         buttons: [...document.querySelectorAll('#controls button')].map((b) => b.disabled),
       }));
+      assert.ok(end.shown[0] > 500, `the picture is ${end.shown.join(' x ')}`);
       assert.deepEqual(end, {
-        text: 'The run has ended.', action: 'Start again', size: [1024, 768], buttons: [true, true, true],
+        text: 'The run has ended.', action: 'Start again', size: end.shown, shown: end.shown, buttons: [true, true, true],
       });
       assert.equal(await engine.run(barShown), false, 'no loading bar at the end');
       const picture = decodePng(await engine.canvasPng());
