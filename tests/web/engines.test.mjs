@@ -241,14 +241,16 @@ for (const name of enginesToTest()) {
     });
 
     // The bar against the files' sizes as built (the page's file-sizes),
-    // sent as they are or gzipped; and gzipped to a page without the
-    // sizes, where the packed length says nothing of the bytes unpacked.
+    // sent as they are, gzipped, or in brotli (which Chromium takes from
+    // 127.0.0.1); and gzipped to a page without the sizes, where the packed
+    // length says nothing of the bytes unpacked.
     const withoutSizes = (file, body) => (file.endsWith('index.html')
       ? Buffer.from(String(body).replace(/(id="file-sizes">)[^<]*/, '$1{}')) : body);
-    for (const { how, gzip, sizes } of [
-      { how: 'sent as they are', gzip: false, sizes: true },
-      { how: 'sent gzipped', gzip: true, sizes: true },
-      { how: 'sent gzipped without the built sizes', gzip: true, sizes: false },
+    for (const { how, encoding, sizes } of [
+      { how: 'sent as they are', encoding: null, sizes: true },
+      { how: 'sent gzipped', encoding: 'gzip', sizes: true },
+      ...(name.startsWith('chromium') ? [{ how: 'sent in brotli', encoding: 'br', sizes: true }] : []),
+      { how: 'sent gzipped without the built sizes', encoding: 'gzip', sizes: false },
     ]) test(`the loading bar, ${how}, counts the unpacked bytes or shows no value, never a wrong one`, async () => {
       const wasmBytes = (await stat(join(pageDir, 'index.wasm'))).size;
       const dataBytes = (await stat(join(pageDir, 'index.data'))).size;
@@ -272,7 +274,7 @@ for (const name of enginesToTest()) {
         };
         look();
       };
-      const served = await serveFolder(pageDir, () => true, {}, { gzip, rewrite: sizes ? undefined : withoutSizes });
+      const served = await serveFolder(pageDir, () => true, {}, { encoding, rewrite: sizes ? undefined : withoutSizes });
       // Chromium's protocol can slow the link, so that the bar moves
       // (60 KB a second: a few seconds for the WebAssembly).
       const slow = name.startsWith('chromium');
