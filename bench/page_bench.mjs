@@ -59,6 +59,31 @@ function quantile(xs, q) {
 }
 const ms = (x) => x.toFixed(x < 10 ? 2 : 1);
 
+// A wait of many minutes (a field a minute on, in a slow engine), as waits
+// of a minute each: a single one through Chromium's protocol would outlast
+// the protocol's own bound on a call.
+async function waitLong(driver, condition, timeoutMs) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      return await driver.waitFor(condition, Math.max(1, Math.min(60000, until - Date.now())));
+    } catch (e) {
+      if (e.name !== 'TimeoutError' || Date.now() >= until) throw e;
+    }
+  }
+}
+
+// The recording, in slices: a WebKit driver fails to pass a whole one of a
+// full field (tens of MB) back.
+async function collectRecording(driver) {
+  const recording = await driver.run(() => ({ ...window.__peerRecord.collect(), frames: [] }));
+  const count = await driver.run(() => window.__peerRecord.frames.length);
+  for (let i = 0; i < count; i += 10) {
+    recording.frames.push(...await driver.run((from) => window.__peerRecord.frames.slice(from, from + 10), i));
+  }
+  return recording;
+}
+
 // Runs in the page: every WebGL call an empty function from now on (the
 // picture stands still), but for the questions asked of the context.
 function emptyWebGL() {
@@ -156,12 +181,12 @@ try {
       isolated = isolated && await driver.run(() => window.crossOriginIsolated);
       for (let i = 0; i < 3; ++i) await driver.press('v'); // first person -> overview
       await driver.run(recordSteps, kPeerSteps, fieldSteps, draws);
-      await driver.waitFor(() => window.__peerRecord.done, 3600000);
-      if (draws) return driver.run(() => window.__peerRecord.collect());
+      await waitLong(driver, () => window.__peerRecord.done, 3600000);
+      if (draws) return collectRecording(driver);
       const { events } = await driver.run(() => ({ events: window.__peerRecord.events }));
       await driver.run(emptyWebGL);
       await driver.run(recordSteps, kPeerSteps, 0, false);
-      await driver.waitFor(() => window.__peerRecord.done, 3600000);
+      await waitLong(driver, () => window.__peerRecord.done, 3600000);
       return { events, emptied: await driver.run(() => window.__peerRecord.events) };
     };
     const recording = await overviewSteps(true);

@@ -33,7 +33,18 @@ export const kIsolated = {
 // `draws`, only the times: the recording's own cost is left out of them.
 export function recordSteps(steps, skip = 0, draws = true) {
   const gl = document.getElementById('canvas').getContext('webgl2');
-  const record = { events: [], frames: [], done: false };
+  // Each draw names its attributes' set by its index in attribSets, which
+  // keeps the recording of a full field small enough for every driver.
+  const record = { events: [], frames: [], attribSets: [], done: false };
+  const sets = new Map();
+  const setIndex = (set) => {
+    const key = JSON.stringify(set);
+    if (!sets.has(key)) {
+      sets.set(key, record.attribSets.length);
+      record.attribSets.push(set.map((x) => ({ ...x })));
+    }
+    return sets.get(key);
+  };
   window.__peerRecord = record;
   const buffers = new Map(); // WebGLBuffer -> its index in record.buffers
   const bufferIndex = (b) => {
@@ -57,7 +68,7 @@ export function recordSteps(steps, skip = 0, draws = true) {
     matrix = Array.from(m.subarray(offset, offset + 16));
   });
   wrap('drawArrays', (mode, first, count) => {
-    if (frame) frame.draws.push({ mode, first, count, attribs: attribs.map((a) => ({ ...a })), matrix });
+    if (frame) frame.draws.push({ mode, first, count, attribs: setIndex(attribs), matrix });
   });
   let skipped = 0;
   wrap('clear', () => {
@@ -97,7 +108,7 @@ export function recordSteps(steps, skip = 0, draws = true) {
     }
     WebGL2RenderingContext.prototype.bindBuffer.call(gl, gl.ARRAY_BUFFER, previous);
     return {
-      frames: record.frames, events: record.events, buffers: contents, shaders, attributes,
+      frames: record.frames, attribSets: record.attribSets, events: record.events, buffers: contents, shaders, attributes,
       attributes2d: gl.getContextAttributes(),
       state: {
         blend: gl.getParameter(gl.BLEND),
@@ -166,8 +177,9 @@ export function replaySteps(recording, pageCalls) {
       return arrays.get(key);
     };
     const frames = recording.frames.map((f) => f.draws.map((d) => ({
-      mode: d.mode, first: d.first, count: d.count, vao: pageCalls ? null : arrayFor(d.attribs),
-      attribs: d.attribs, matrix: new Float32Array(d.matrix),
+      mode: d.mode, first: d.first, count: d.count,
+      vao: pageCalls ? null : arrayFor(recording.attribSets[d.attribs]),
+      attribs: recording.attribSets[d.attribs], matrix: new Float32Array(d.matrix),
     })));
     gl.bindVertexArray(null);
     const s = recording.state;
