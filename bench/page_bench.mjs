@@ -68,7 +68,9 @@ async function waitLong(driver, condition, timeoutMs) {
     try {
       return await driver.waitFor(condition, Math.max(1, Math.min(60000, until - Date.now())));
     } catch (e) {
-      if (e.name !== 'TimeoutError' || Date.now() >= until) throw e;
+      // Puppeteer's time-out, or the WebKit driver's (tests/web/engines.mjs).
+      const timedOut = e.name === 'TimeoutError' || /^waited \d+ ms/.test(e.message);
+      if (!timedOut || Date.now() >= until) throw e;
     }
   }
 }
