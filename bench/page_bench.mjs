@@ -41,6 +41,7 @@ const engine = process.argv[4] ?? 'chromium';
 const costRounds = Number(process.argv[5] ?? 5);
 const kOneWalkerFrames = 100;
 const fieldSteps = Number(process.argv[6] ?? 4800);
+const kWarmSteps = Math.min(200, fieldSteps);
 const kPeerSteps = 150;
 
 const median = (xs) => quantile(xs, 0.5);
@@ -84,6 +85,24 @@ async function collectRecording(driver) {
     recording.frames.push(...await driver.run((from) => window.__peerRecord.frames.slice(from, from + 10), i));
   }
   return recording;
+}
+
+// Runs in the page: the next n steps with their drawing calls made empty
+// functions, so that they take no longer than the pacing's 12.5 ms even in
+// a slow engine (the field is the same: it moves by steps alone); then the
+// calls are the browser's again, and then(...args) runs, from its source
+// (the driver passes functions as their text), at that step's end.
+function fastForward(n, then, ...args) {
+  const gl = document.getElementById('canvas').getContext('webgl2');
+  const drawing = ['viewport', 'enableVertexAttribArray', 'vertexAttribPointer', 'uniformMatrix4fv',
+    'drawArrays', 'disableVertexAttribArray'];
+  for (const name of drawing) gl[name] = () => {};
+  let steps = 0;
+  gl.clear = () => {
+    if (++steps < n) return;
+    for (const name of [...drawing, 'clear']) delete gl[name];
+    (0, eval)(`(${then})`)(...args);
+  };
 }
 
 // Runs in the page: every WebGL call an empty function from now on (the
@@ -182,13 +201,15 @@ try {
       await driver.waitFor(() => document.getElementById('status-text').textContent === 'Running.', 300000);
       isolated = isolated && await driver.run(() => window.crossOriginIsolated);
       for (let i = 0; i < 3; ++i) await driver.press('v'); // first person -> overview
-      await driver.run(recordSteps, kPeerSteps, fieldSteps, draws);
-      await waitLong(driver, () => window.__peerRecord.done, 3600000);
+      // The field fast-forwarded to its age, then kWarmSteps steps drawn
+      // before the recorded or timed ones.
+      await driver.run(fastForward, fieldSteps - kWarmSteps, String(recordSteps), kPeerSteps, kWarmSteps, draws);
+      await waitLong(driver, () => window.__peerRecord?.done, 3600000);
       if (draws) return collectRecording(driver);
       const { events } = await driver.run(() => ({ events: window.__peerRecord.events }));
       await driver.run(emptyWebGL);
       await driver.run(recordSteps, kPeerSteps, 0, false);
-      await waitLong(driver, () => window.__peerRecord.done, 3600000);
+      await waitLong(driver, () => window.__peerRecord?.done, 3600000);
       return { events, emptied: await driver.run(() => window.__peerRecord.events) };
     };
     const recording = await overviewSteps(true);
