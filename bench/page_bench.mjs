@@ -33,7 +33,7 @@ import { join, resolve } from 'node:path';
 
 import { recordWebGL, serveFolder } from '../tests/web/browser.mjs';
 import { launchEngine } from '../tests/web/engines.mjs';
-import { kIsolated, recordSteps, replayInPeer, stepCosts } from './page_peer.mjs';
+import { emptyWebGL, fastForward, kIsolated, recordSteps, replayInPeer, stepCosts } from './page_peer.mjs';
 
 const pageDir = resolve(process.argv[2] ?? 'build-web');
 const runs = Number(process.argv[3] ?? 5);
@@ -85,35 +85,6 @@ async function collectRecording(driver) {
     recording.frames.push(...await driver.run((from) => window.__peerRecord.frames.slice(from, from + 10), i));
   }
   return recording;
-}
-
-// Runs in the page: the next n steps with their drawing calls made empty
-// functions, so that they take no longer than the pacing's 12.5 ms even in
-// a slow engine (the field is the same: it moves by steps alone); then the
-// calls are the browser's again, and then(...args) runs, from its source
-// (the driver passes functions as their text), at that step's end.
-function fastForward(n, then, ...args) {
-  const gl = document.getElementById('canvas').getContext('webgl2');
-  const drawing = ['viewport', 'enableVertexAttribArray', 'vertexAttribPointer', 'uniformMatrix4fv',
-    'drawArrays', 'disableVertexAttribArray'];
-  for (const name of drawing) gl[name] = () => {};
-  let steps = 0;
-  gl.clear = () => {
-    if (++steps < n) return;
-    for (const name of [...drawing, 'clear']) delete gl[name];
-    (0, eval)(`(${then})`)(...args);
-  };
-}
-
-// Runs in the page: every WebGL call an empty function from now on (the
-// picture stands still), but for the questions asked of the context.
-function emptyWebGL() {
-  const gl = document.getElementById('canvas').getContext('webgl2');
-  const proto = WebGL2RenderingContext.prototype;
-  for (const name of Object.getOwnPropertyNames(proto)) {
-    const d = Object.getOwnPropertyDescriptor(proto, name);
-    if (typeof d.value === 'function' && !/^(get|is|create|check)/.test(name)) gl[name] = () => {};
-  }
 }
 
 // Runs in the page, after recordWebGL: the time of every animation frame it

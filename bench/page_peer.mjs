@@ -28,6 +28,35 @@ export const kIsolated = {
   'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp',
 };
 
+// Runs in the page: the next n steps with their drawing calls made empty
+// functions, so that they take no longer than the pacing's 12.5 ms even in
+// a slow engine (the field is the same: it moves by steps alone); then the
+// calls are the browser's again, and then(...args) runs, from its source
+// (the driver passes functions as their text), at that step's end.
+export function fastForward(n, then, ...args) {
+  const gl = document.getElementById('canvas').getContext('webgl2');
+  const drawing = ['viewport', 'enableVertexAttribArray', 'vertexAttribPointer', 'uniformMatrix4fv',
+    'drawArrays', 'disableVertexAttribArray'];
+  for (const name of drawing) gl[name] = () => {};
+  let steps = 0;
+  gl.clear = () => {
+    if (++steps < n) return;
+    for (const name of [...drawing, 'clear']) delete gl[name];
+    (0, eval)(`(${then})`)(...args);
+  };
+}
+
+// Runs in the page: every WebGL call an empty function from now on (the
+// picture stands still), but for the questions asked of the context.
+export function emptyWebGL() {
+  const gl = document.getElementById('canvas').getContext('webgl2');
+  const proto = WebGL2RenderingContext.prototype;
+  for (const name of Object.getOwnPropertyNames(proto)) {
+    const d = Object.getOwnPropertyDescriptor(proto, name);
+    if (typeof d.value === 'function' && !/^(get|is|create|check)/.test(name)) gl[name] = () => {};
+  }
+}
+
 // Runs in the page: times every step and the page's requests for a refresh,
 // and records the draws of the `steps` steps after the next `skip`. Without
 // `draws`, only the times: the recording's own cost is left out of them.

@@ -16,7 +16,7 @@
 import { resolve } from 'node:path';
 
 import { launchChromium, serveFolder } from '../tests/web/browser.mjs';
-import { recordSteps, replayInPeer } from './page_peer.mjs';
+import { fastForward, recordSteps, replayInPeer } from './page_peer.mjs';
 
 const pageDir = resolve(process.argv[2] ?? 'build-web');
 const seconds = Number(process.argv[3] ?? 6);
@@ -68,22 +68,20 @@ try {
   await page.waitForFunction(() => document.getElementById('status-text').textContent === 'Running.',
     { timeout: 300000 });
   for (let i = 0; i < 3; ++i) await page.keyboard.press('v'); // first person -> overview
-  // The field as full as a user's after a minute, and the steps counted by
-  // the program's clears.
-  await page.evaluate(() => {
+  // The field as full as a user's after a minute (fast-forwarded, with 200
+  // steps drawn after), and the steps counted by the program's clears.
+  const countSteps = (warm) => {
     const gl = document.getElementById('canvas').getContext('webgl2');
     const clear = gl.clear;
-    window.__steps = 0;
+    window.__steps = -warm;
     gl.clear = function (mask) { ++window.__steps; return clear.call(this, mask); };
-  });
-  const until = Date.now() + 3600000;
-  while (!(await page.evaluate((n) => window.__steps >= n, fieldSteps))) {
-    if (Date.now() > until) throw new Error(`the page drew no ${fieldSteps} steps in an hour`);
-    await new Promise((r) => setTimeout(r, 1000));
-  }
-  const stepsBefore = await page.evaluate(() => window.__steps);
+  };
+  const warm = Math.min(200, fieldSteps);
+  await page.evaluate(fastForward, fieldSteps - warm, String(countSteps), warm);
+  await page.waitForFunction(() => window.__steps >= 0, { timeout: 300000, polling: 100 });
+  const stepsBefore = fieldSteps + (await page.evaluate(() => window.__steps));
   const own = await profile(page, seconds * 1000);
-  const steps = (await page.evaluate(() => window.__steps)) - stepsBefore;
+  const steps = fieldSteps + (await page.evaluate(() => window.__steps)) - stepsBefore;
   await page.evaluate(recordSteps, 150, 0, true);
   await page.waitForFunction(() => window.__peerRecord.done, { timeout: 600000 });
   const recording = await page.evaluate(() => window.__peerRecord.collect());
