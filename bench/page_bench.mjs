@@ -16,12 +16,16 @@
 //    many steps one of them draws at most.
 // And the page's frame cost against a peer's, a hand-written WebGL 2 page
 // that replays the page's own draws (bench/page_peer.mjs): kPeerSteps steps
-// of the overview, from its kPeerSkip-th step on, in the same engine; the
-// page recorded once, then COST_ROUNDS rounds (default 5) of the page timed
-// and the peer replaying the recording both ways, each figure given as the
-// median of the rounds and their spread (fastest and slowest round). RUNS 0
-// gives the frame cost alone.
-//   node bench/page_bench.mjs PAGE_DIR [RUNS] [ENGINE] [COST_ROUNDS]
+// of the overview, from its FIELD_STEPS-th step on (default 4800: a minute
+// at 80 steps a second, when the ring is full, as a user's overview shows
+// it), in the same engine; the page recorded once, then COST_ROUNDS rounds
+// (default 5) of the page timed and the peer replaying the recording both
+// ways, each figure given as the median of the rounds and their spread
+// (fastest and slowest round). Right after its timed steps, each timed load
+// of the page is timed again with its WebGL calls made empty functions:
+// what is left is its WebAssembly and emscripten's glue, and the difference
+// is the WebGL calls. RUNS 0 gives the frame cost alone.
+//   node bench/page_bench.mjs PAGE_DIR [RUNS] [ENGINE] [COST_ROUNDS] [FIELD_STEPS]
 
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -29,14 +33,15 @@ import { join, resolve } from 'node:path';
 
 import { recordWebGL, serveFolder } from '../tests/web/browser.mjs';
 import { launchEngine } from '../tests/web/engines.mjs';
-import { kIsolated, recordSteps, replayInPeer, stepCosts } from './page_peer.mjs';
+import { emptyWebGL, fastForward, kIsolated, recordSteps, replayInPeer, stepCosts } from './page_peer.mjs';
 
 const pageDir = resolve(process.argv[2] ?? 'build-web');
 const runs = Number(process.argv[3] ?? 5);
 const engine = process.argv[4] ?? 'chromium';
 const costRounds = Number(process.argv[5] ?? 5);
 const kOneWalkerFrames = 100;
-const kPeerSkip = 200;
+const fieldSteps = Number(process.argv[6] ?? 4800);
+const kWarmSteps = Math.min(200, fieldSteps);
 const kPeerSteps = 150;
 
 const median = (xs) => quantile(xs, 0.5);
@@ -54,6 +59,33 @@ function quantile(xs, q) {
   return s[lo] + (s[Math.min(lo + 1, s.length - 1)] - s[lo]) * (i - lo);
 }
 const ms = (x) => x.toFixed(x < 10 ? 2 : 1);
+
+// A wait of many minutes (a field a minute on, in a slow engine), as waits
+// of a minute each: a single one through Chromium's protocol would outlast
+// the protocol's own bound on a call.
+async function waitLong(driver, condition, timeoutMs) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      return await driver.waitFor(condition, Math.max(1, Math.min(60000, until - Date.now())));
+    } catch (e) {
+      // Puppeteer's time-out, or the WebKit driver's (tests/web/engines.mjs).
+      const timedOut = e.name === 'TimeoutError' || /^waited \d+ ms/.test(e.message);
+      if (!timedOut || Date.now() >= until) throw e;
+    }
+  }
+}
+
+// The recording, in slices: a WebKit driver fails to pass a whole one of a
+// full field (tens of MB) back.
+async function collectRecording(driver) {
+  const recording = await driver.run(() => ({ ...window.__peerRecord.collect(), frames: [] }));
+  const count = await driver.run(() => window.__peerRecord.frames.length);
+  for (let i = 0; i < count; i += 10) {
+    recording.frames.push(...await driver.run((from) => window.__peerRecord.frames.slice(from, from + 10), i));
+  }
+  return recording;
+}
 
 // Runs in the page, after recordWebGL: the time of every animation frame it
 // is called back in, and the frames begun by then (the first 400).
@@ -140,18 +172,26 @@ try {
       await driver.waitFor(() => document.getElementById('status-text').textContent === 'Running.', 300000);
       isolated = isolated && await driver.run(() => window.crossOriginIsolated);
       for (let i = 0; i < 3; ++i) await driver.press('v'); // first person -> overview
-      await driver.run(recordSteps, kPeerSteps, kPeerSkip, draws);
-      await driver.waitFor(() => window.__peerRecord.done, 600000);
-      return draws ? driver.run(() => window.__peerRecord.collect())
-        : driver.run(() => ({ events: window.__peerRecord.events }));
+      // The field fast-forwarded to its age, then kWarmSteps steps drawn
+      // before the recorded or timed ones.
+      await driver.run(fastForward, fieldSteps - kWarmSteps, String(recordSteps), kPeerSteps, kWarmSteps, draws);
+      await waitLong(driver, () => window.__peerRecord?.done, 3600000);
+      if (draws) return collectRecording(driver);
+      const { events } = await driver.run(() => ({ events: window.__peerRecord.events }));
+      await driver.run(emptyWebGL);
+      await driver.run(recordSteps, kPeerSteps, 0, false);
+      await waitLong(driver, () => window.__peerRecord?.done, 3600000);
+      return { events, emptied: await driver.run(() => window.__peerRecord.events) };
     };
     const recording = await overviewSteps(true);
     const draws = recording.frames.reduce((n, f) => n + f.draws.length, 0);
-    peer = { page: [], peer: [], calls: [], draws };
+    peer = { page: [], emptied: [], peer: [], calls: [], draws };
     // Round after round, so that a slower spell of the machine falls on
     // all three alike.
     for (let round = 0; round < costRounds; ++round) {
-      peer.page.push(stepCosts((await overviewSteps(false)).events));
+      const { events, emptied } = await overviewSteps(false);
+      peer.page.push(stepCosts(events));
+      peer.emptied.push(stepCosts(emptied));
       peer.peer.push(stepCosts(await replayInPeer(driver, recording)));
       peer.calls.push(stepCosts(await replayInPeer(driver, recording, true)));
     }
@@ -187,9 +227,11 @@ const spread = (xs, f) => `${f(median(xs))} (${f(Math.min(...xs))}-${f(Math.max(
 const each = (side, figure) => peer[side].map((c) => c[figure]);
 const ratios = (a, b, figure) => peer[a].map((c, i) => c[figure] / peer[b][i][figure]);
 const two = (x) => x.toFixed(2);
+const perStep = (peer.draws / kPeerSteps).toFixed(0);
 const one = (x) => x.toFixed(1);
 rows.push(
   ['frame cost: steps of the overview, recorded and replayed', `${kPeerSteps}`],
+  ['frame cost: the steps before them (the field\'s age)', `${fieldSteps}`],
   ['frame cost: rounds (median, and fastest-slowest round)', `${costRounds}`],
   ['frame cost: the pages isolated, their clocks fine', isolated ? 'yes' : 'no'],
   ['frame cost: draws a step, mean', (peer.draws / kPeerSteps).toFixed(1)],
@@ -201,13 +243,21 @@ rows.push(
   ['frame cost: the peer, its thread\'s µs a step, median', spread(each('peer', 'median'), us)],
   ['frame cost: the peer with the page\'s calls, its thread\'s µs a step, median',
     spread(each('calls', 'median'), us)],
-  ['frame cost: the page / the peer, thread time a step', spread(ratios('page', 'peer', 'mean'), two)],
+  ['frame cost: the page / the peer, thread time a step',
+    `${spread(ratios('page', 'peer', 'mean'), two)} at ${perStep} draws a step`],
   ['frame cost: the page / the peer with its calls, thread time a step',
-    spread(ratios('page', 'calls', 'mean'), two)],
+    `${spread(ratios('page', 'calls', 'mean'), two)} at ${perStep} draws a step`],
   ['frame cost: the page / the peer, thread time a step, medians',
     spread(ratios('page', 'peer', 'median'), two)],
   ['frame cost: the page / the peer with its calls, thread time a step, medians',
-    spread(ratios('page', 'calls', 'median'), two)],
+    `${spread(ratios('page', 'calls', 'median'), two)} at ${perStep} draws a step`],
+  ['split: the page\'s WebGL calls (the page less the same with them empty), µs a step, mean',
+    spread(peer.page.map((c, i) => c.mean - peer.emptied[i].mean), us)],
+  ['split: the page\'s WebAssembly and glue (its WebGL calls empty), µs a step, mean',
+    spread(each('emptied', 'mean'), us)],
+  ['split: the same, median', spread(each('emptied', 'median'), us)],
+  ['split: the peer making the page\'s calls, its own script (its time less the page\'s WebGL calls), µs a step, mean',
+    spread(peer.calls.map((c, i) => c.mean - (peer.page[i].mean - peer.emptied[i].mean)), us)],
   ['frame cost: the page, steps a second', spread(each('page', 'stepsASecond'), one)],
   ['frame cost: the peer, steps a second', spread(each('peer', 'stepsASecond'), one)],
   ['frame cost: the peer with the page\'s calls, steps a second', spread(each('calls', 'stepsASecond'), one)],

@@ -28,12 +28,52 @@ export const kIsolated = {
   'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp',
 };
 
+// Runs in the page: the next n steps with their drawing calls made empty
+// functions, so that they take no longer than the pacing's 12.5 ms even in
+// a slow engine (the field is the same: it moves by steps alone); then the
+// calls are the browser's again, and then(...args) runs, from its source
+// (the driver passes functions as their text), at that step's end.
+export function fastForward(n, then, ...args) {
+  const gl = document.getElementById('canvas').getContext('webgl2');
+  const drawing = ['viewport', 'enableVertexAttribArray', 'vertexAttribPointer', 'uniformMatrix4fv',
+    'drawArrays', 'disableVertexAttribArray'];
+  for (const name of drawing) gl[name] = () => {};
+  let steps = 0;
+  gl.clear = () => {
+    if (++steps < n) return;
+    for (const name of [...drawing, 'clear']) delete gl[name];
+    (0, eval)(`(${then})`)(...args);
+  };
+}
+
+// Runs in the page: every WebGL call an empty function from now on (the
+// picture stands still), but for the questions asked of the context.
+export function emptyWebGL() {
+  const gl = document.getElementById('canvas').getContext('webgl2');
+  const proto = WebGL2RenderingContext.prototype;
+  for (const name of Object.getOwnPropertyNames(proto)) {
+    const d = Object.getOwnPropertyDescriptor(proto, name);
+    if (typeof d.value === 'function' && !/^(get|is|create|check)/.test(name)) gl[name] = () => {};
+  }
+}
+
 // Runs in the page: times every step and the page's requests for a refresh,
 // and records the draws of the `steps` steps after the next `skip`. Without
 // `draws`, only the times: the recording's own cost is left out of them.
 export function recordSteps(steps, skip = 0, draws = true) {
   const gl = document.getElementById('canvas').getContext('webgl2');
-  const record = { events: [], frames: [], done: false };
+  // Each draw names its attributes' set by its index in attribSets, which
+  // keeps the recording of a full field small enough for every driver.
+  const record = { events: [], frames: [], attribSets: [], done: false };
+  const sets = new Map();
+  const setIndex = (set) => {
+    const key = JSON.stringify(set);
+    if (!sets.has(key)) {
+      sets.set(key, record.attribSets.length);
+      record.attribSets.push(set.map((x) => ({ ...x })));
+    }
+    return sets.get(key);
+  };
   window.__peerRecord = record;
   const buffers = new Map(); // WebGLBuffer -> its index in record.buffers
   const bufferIndex = (b) => {
@@ -57,7 +97,7 @@ export function recordSteps(steps, skip = 0, draws = true) {
     matrix = Array.from(m.subarray(offset, offset + 16));
   });
   wrap('drawArrays', (mode, first, count) => {
-    if (frame) frame.draws.push({ mode, first, count, attribs: attribs.map((a) => ({ ...a })), matrix });
+    if (frame) frame.draws.push({ mode, first, count, attribs: setIndex(attribs), matrix });
   });
   let skipped = 0;
   wrap('clear', () => {
@@ -97,7 +137,7 @@ export function recordSteps(steps, skip = 0, draws = true) {
     }
     WebGL2RenderingContext.prototype.bindBuffer.call(gl, gl.ARRAY_BUFFER, previous);
     return {
-      frames: record.frames, events: record.events, buffers: contents, shaders, attributes,
+      frames: record.frames, attribSets: record.attribSets, events: record.events, buffers: contents, shaders, attributes,
       attributes2d: gl.getContextAttributes(),
       state: {
         blend: gl.getParameter(gl.BLEND),
@@ -166,8 +206,9 @@ export function replaySteps(recording, pageCalls) {
       return arrays.get(key);
     };
     const frames = recording.frames.map((f) => f.draws.map((d) => ({
-      mode: d.mode, first: d.first, count: d.count, vao: pageCalls ? null : arrayFor(d.attribs),
-      attribs: d.attribs, matrix: new Float32Array(d.matrix),
+      mode: d.mode, first: d.first, count: d.count,
+      vao: pageCalls ? null : arrayFor(recording.attribSets[d.attribs]),
+      attribs: recording.attribSets[d.attribs], matrix: new Float32Array(d.matrix),
     })));
     gl.bindVertexArray(null);
     const s = recording.state;

@@ -5,18 +5,22 @@
 // page's WebAssembly, emscripten's GL functions, Asyncify and the rest of
 // emscripten's glue, the page's own script, the WebGL calls themselves (the
 // browser's functions that scripts call), the browser's other work on the
-// thread, and idle. Prints rows "| what | the page, ms | the peer, ms |".
-// A sampling profile slows the short calls down: read it for the shares,
-// not for the time of a step.
-//   node bench/page_profile.mjs PAGE_DIR [SECONDS]   (from the top folder)
+// thread, and idle; from the FIELD_STEPS-th step of the overview on (default
+// 4800: a minute at 80 steps a second, the field a user sees then). Prints
+// rows "| what | the page, ms | the peer, ms | the page, µs a step |".
+// A sampling profile slows the short calls down, and gives a function the
+// samples taken while the browser works under it: read it for the shares,
+// not for the time of a step (bench/page_bench.mjs times the steps).
+//   node bench/page_profile.mjs PAGE_DIR [SECONDS] [FIELD_STEPS]   (from the top folder)
 
 import { resolve } from 'node:path';
 
 import { launchChromium, serveFolder } from '../tests/web/browser.mjs';
-import { recordSteps, replayInPeer } from './page_peer.mjs';
+import { fastForward, recordSteps, replayInPeer } from './page_peer.mjs';
 
 const pageDir = resolve(process.argv[2] ?? 'build-web');
 const seconds = Number(process.argv[3] ?? 6);
+const fieldSteps = Number(process.argv[4] ?? 4800);
 
 // What a sample's function is part of.
 function kind({ url, functionName: name }) {
@@ -64,10 +68,20 @@ try {
   await page.waitForFunction(() => document.getElementById('status-text').textContent === 'Running.',
     { timeout: 300000 });
   for (let i = 0; i < 3; ++i) await page.keyboard.press('v'); // first person -> overview
-  // A few seconds for the field to fill, as the frame cost's recording
-  // starts at the 200th step.
-  await new Promise((r) => setTimeout(r, 4000));
+  // The field as full as a user's after a minute (fast-forwarded, with 200
+  // steps drawn after), and the steps counted by the program's clears.
+  const countSteps = (warm) => {
+    const gl = document.getElementById('canvas').getContext('webgl2');
+    const clear = gl.clear;
+    window.__steps = -warm;
+    gl.clear = function (mask) { ++window.__steps; return clear.call(this, mask); };
+  };
+  const warm = Math.min(200, fieldSteps);
+  await page.evaluate(fastForward, fieldSteps - warm, String(countSteps), warm);
+  await page.waitForFunction(() => window.__steps >= 0, { timeout: 300000, polling: 100 });
+  const stepsBefore = fieldSteps + (await page.evaluate(() => window.__steps));
   const own = await profile(page, seconds * 1000);
+  const steps = fieldSteps + (await page.evaluate(() => window.__steps)) - stepsBefore;
   await page.evaluate(recordSteps, 150, 0, true);
   await page.waitForFunction(() => window.__peerRecord.done, { timeout: 600000 });
   const recording = await page.evaluate(() => window.__peerRecord.collect());
@@ -85,11 +99,13 @@ try {
   peer = await peer;
   const kinds = [...new Set([...own.keys(), ...peer.keys()])]
     .sort((a, b) => (own.get(b) ?? 0) - (own.get(a) ?? 0));
-  console.log(`Profiled: the page ${seconds} s, the peer ${Math.min(seconds, 4)} s`);
-  console.log('| what | the page, ms | the peer, ms |');
-  console.log('|---|---:|---:|');
+  console.log(`Profiled: the page ${seconds} s (${steps} steps from step ${stepsBefore}),` +
+    ` the peer ${Math.min(seconds, 4)} s`);
+  console.log('| what | the page, ms | the peer, ms | the page, µs a step |');
+  console.log('|---|---:|---:|---:|');
   for (const k of kinds) {
-    console.log(`| ${k} | ${(own.get(k) ?? 0).toFixed(1)} | ${(peer.get(k) ?? 0).toFixed(1)} |`);
+    console.log(`| ${k} | ${(own.get(k) ?? 0).toFixed(1)} | ${(peer.get(k) ?? 0).toFixed(1)} |` +
+      ` ${(((own.get(k) ?? 0) * 1000) / steps).toFixed(1)} |`);
   }
 } finally {
   await browser.close();

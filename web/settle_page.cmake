@@ -1,4 +1,5 @@
 # Run after the page is linked (cmake -DPAGE_DIR=... -P settle_page.cmake):
+# writes into index.html the sizes of the files its loading bar counts, and
 # takes out of index.js the two things emscripten's file packager writes
 # there that differ from build to build. The data file's absolute path,
 # which the page names its download by, becomes the name the page fetches
@@ -19,3 +20,18 @@ string(REGEX REPLACE
   "\"package_uuid\":\"${x}${x}${x}${x}${x}${x}${x}${x}-${x}${x}${x}${x}-${x}${x}${x}${x}-${x}${x}${x}${x}-${x}${x}${x}${x}${x}${x}${x}${x}${x}${x}${x}${x}\""
   "\"package_uuid\":\"${a}-${b}-${c}-${d}-${e}\"" js "${js}")
 file(WRITE "${PAGE_DIR}/index.js" "${js}")
+
+# The loading bar's sizes: the files as they are on disk, which is what a
+# browser unpacks them to, however the server compresses them.
+file(SIZE "${PAGE_DIR}/index.wasm" wasm_size)
+file(SIZE "${PAGE_DIR}/index.data" data_size)
+file(READ "${PAGE_DIR}/index.html" html)
+set(unsettled "<script type=\"application/json\" id=\"file-sizes\">{}</script>")
+string(FIND "${html}" "${unsettled}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${PAGE_DIR}/index.html has no file-sizes element to fill in")
+endif()
+string(REPLACE "${unsettled}"
+  "<script type=\"application/json\" id=\"file-sizes\">{\"index.wasm\": ${wasm_size}, \"index.data\": ${data_size}}</script>"
+  html "${html}")
+file(WRITE "${PAGE_DIR}/index.html" "${html}")

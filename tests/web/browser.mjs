@@ -5,6 +5,7 @@ import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { getuid } from 'node:process';
+import { brotliCompressSync, gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 const kTypes = {
@@ -15,18 +16,26 @@ const kTypes = {
   '.svg': 'image/svg+xml',
 };
 
+const kPack = { gzip: gzipSync, br: brotliCompressSync };
+
 // Serves folder on 127.0.0.1 at a free port; resolves to { url, close }.
 // A path that served(path) refuses is not found; headers go with every file.
-export async function serveFolder(folder, served = () => true, headers = {}) {
+// With an encoding (gzip or br), every file goes compressed so
+// (Content-Encoding, and its Content-Length the packed size), as a
+// deployment sends it; rewrite(file, body) may change a file's body first.
+export async function serveFolder(folder, served = () => true, headers = {},
+                                  { encoding = null, rewrite = (file, body) => body } = {}) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     const file = join(folder, path.endsWith('/') ? path + 'index.html' : path);
     try {
       if (!served(path) || !file.startsWith(folder) || !(await stat(file)).isFile()) throw new Error('not a file');
-      const body = await readFile(file);
+      let body = rewrite(file, await readFile(file));
+      if (encoding) body = kPack[encoding](body);
       response.writeHead(200, {
         'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream',
         'Content-Length': body.length,
+        ...(encoding ? { 'Content-Encoding': encoding, Vary: 'Accept-Encoding' } : {}),
         ...headers,
       });
       response.end(body);

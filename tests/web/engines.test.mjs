@@ -212,8 +212,9 @@ for (const name of enginesToTest()) {
       assert.equal(await engine.run(barShown), false, 'no loading bar under the message');
       await assertPlaceholder(engine, 'from disk');
       if (engine.requests) {
-        const program = (await engine.requests()).filter((u) => /index\.(js|wasm|data)$/.test(u));
-        assert.deepEqual(program, [], 'the program\'s files are not asked for');
+        // Not the program's files, nor the icon.
+        const asked = (await engine.requests()).filter((u) => u !== page && !u.startsWith('data:'));
+        assert.deepEqual(asked, [], 'nothing but the page is asked for');
       }
       assert.deepEqual(await engine.errors(), []);
     });
@@ -231,15 +232,32 @@ for (const name of enginesToTest()) {
             document.getElementById('help').hidden]), ['Reload', true], missing);
           assert.equal(await engine.run(barShown), false, `${missing}: the loading bar is gone`);
           await assertPlaceholder(engine, `without ${missing}`);
+          // The page's message, and no uncaught error beside it.
+          assert.deepEqual(await engine.errors(), [], missing);
         } finally {
           await broken.close();
         }
       }
     });
 
-    test('the loading bar counts the WebAssembly, and is full only once the program runs', async () => {
+    // The bar against the files' sizes as built (the page's file-sizes),
+    // sent as they are, gzipped, or in brotli (which Chromium takes from
+    // 127.0.0.1); and gzipped to a page without the sizes, where the packed
+    // length says nothing of the bytes unpacked.
+    const withoutSizes = (file, body) => (file.endsWith('index.html')
+      ? Buffer.from(String(body).replace(/(id="file-sizes">)[^<]*/, '$1{}')) : body);
+    for (const { how, encoding, sizes } of [
+      { how: 'sent as they are', encoding: null, sizes: true },
+      { how: 'sent gzipped', encoding: 'gzip', sizes: true },
+      ...(name.startsWith('chromium') ? [{ how: 'sent in brotli', encoding: 'br', sizes: true }] : []),
+      { how: 'sent gzipped without the built sizes', encoding: 'gzip', sizes: false },
+    ]) test(`the loading bar, ${how}, counts the unpacked bytes or shows no value, never a wrong one`, async () => {
       const wasmBytes = (await stat(join(pageDir, 'index.wasm'))).size;
       const dataBytes = (await stat(join(pageDir, 'index.data'))).size;
+      const total = wasmBytes + dataBytes;
+      const built = /id="file-sizes">([^<]*)</.exec(await readFile(join(pageDir, 'index.html'), 'utf8'));
+      assert.deepEqual(JSON.parse(built?.[1] ?? 'null'), { 'index.wasm': wasmBytes, 'index.data': dataBytes },
+        'the page holds the built files\' sizes');
       // Every change of the bar until the program runs, and whether the
       // picture was hidden meanwhile, where a script can watch it.
       const watch = () => {
@@ -256,31 +274,42 @@ for (const name of enginesToTest()) {
         };
         look();
       };
+      const served = await serveFolder(pageDir, () => true, {}, { encoding, rewrite: sizes ? undefined : withoutSizes });
       // Chromium's protocol can slow the link, so that the bar moves
       // (60 KB a second: a few seconds for the WebAssembly).
       const slow = name.startsWith('chromium');
-      if (slow) {
-        await engine.page.emulateNetworkConditions({ download: 60 * 1024, upload: 60 * 1024, latency: 0 });
-      }
       try {
-        await runningPage(engine, server.url, [watch]);
+        if (slow) {
+          await engine.page.emulateNetworkConditions({ download: 60 * 1024, upload: 60 * 1024, latency: 0 });
+        }
+        await runningPage(engine, served.url, [watch]);
       } finally {
         if (slow) await engine.page.emulateNetworkConditions(null);
+        await served.close();
       }
       const bar = await engine.run(() => {
         const b = document.getElementById('progress');
-        return { value: b.value, max: b.max };
+        return { value: b.hasAttribute('value') ? b.value : null, max: b.max };
       });
-      assert.equal(bar.max, wasmBytes + dataBytes, 'the bar counts the WebAssembly and the data');
-      assert.equal(bar.value, bar.max, 'full once the program runs');
+      if (sizes) {
+        assert.deepEqual(bar, { value: total, max: total }, 'the bar counts the WebAssembly and the data, full at the end');
+      } else {
+        assert.equal(bar.value, null, 'no value without the sizes');
+      }
       if (engine.preload) {
         const seen = await engine.run(() => window.__bar);
         const loading = seen.filter((b) => !b.running);
         assert.ok(loading.length > 0, 'the bar was seen while loading');
         assert.deepEqual([...new Set(loading.map((b) => b.canvas))], ['hidden'],
           'the placeholder, not the bare canvas, while loading');
-        if (slow) {
-          assert.ok(loading.some((b) => b.value !== null && b.value > dataBytes && b.value < b.max / 2),
+        const values = loading.filter((b) => b.value !== null);
+        if (!sizes) assert.deepEqual(values, [], 'no value without the sizes');
+        for (const [i, b] of values.entries()) {
+          assert.ok(b.max === total && b.value >= 0 && b.value <= total && (i === 0 || b.value >= values[i - 1].value),
+            `the bar read ${b.value} of ${b.max} after ${values[i - 1]?.value}, in ${total}`);
+        }
+        if (slow && sizes) {
+          assert.ok(values.some((b) => b.value > dataBytes && b.value < total / 2),
             `the bar went part of the way: ${JSON.stringify(loading.map((b) => b.value))}`);
         }
       }
@@ -332,11 +361,15 @@ for (const name of enginesToTest()) {
       const end = await engine.run(() => ({
         text: document.getElementById('status-text').textContent,
         action: document.getElementById('action').textContent,
+        // The buffer keeps the shown size (not the 1 x 1 that would wipe it).
         size: [document.getElementById('canvas').width, document.getElementById('canvas').height],
+        shown: ((r) => [Math.round(r.width * devicePixelRatio), Math.round(r.height * devicePixelRatio)])(
+          document.getElementById('canvas').getBoundingClientRect()),
         buttons: [...document.querySelectorAll('#controls button')].map((b) => b.disabled),
       }));
+      assert.ok(end.shown[0] > 500, `the picture is ${end.shown.join(' x ')}`);
       assert.deepEqual(end, {
-        text: 'The run has ended.', action: 'Start again', size: [1024, 768], buttons: [true, true, true],
+        text: 'The run has ended.', action: 'Start again', size: end.shown, shown: end.shown, buttons: [true, true, true],
       });
       assert.equal(await engine.run(barShown), false, 'no loading bar at the end');
       const picture = decodePng(await engine.canvasPng());
@@ -456,10 +489,19 @@ for (const name of enginesToTest()) {
       assert.deepEqual(await engine.errors(), []);
     });
 
-    if (scriptsFirst) test('on a landscape phone the picture and every button fit the screen, unscrolled', async () => {
-      const phone = { width: 844, height: 390 };
-      await runningPage(engine, server.url, [],
-        touch ? { ...phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true } : phone);
+    // Laptops' windows and a phone held sideways: the title, the picture,
+    // the status and the buttons all in sight, unscrolled, and nothing
+    // below or beside them; the picture 4:3, as tall as the window leaves
+    // it (at most the program's 768), drawn at the screen's resolution. On
+    // the phone the keys' help is folded away, and opens in reach.
+    const phone = touch ? { deviceScaleFactor: 3, isMobile: true, hasTouch: true } : { deviceScaleFactor: 3 };
+    if (scriptsFirst) for (const screen of [
+      { width: 1280, height: 800, deviceScaleFactor: 2 },
+      { width: 1366, height: 768, deviceScaleFactor: 1 },
+      { width: 1280, height: 720, deviceScaleFactor: 1 },
+      { width: 844, height: 390, ...phone },
+    ]) test(`at ${screen.width} x ${screen.height} the page fits the screen, unscrolled`, async (t) => {
+      await runningPage(engine, server.url, [], screen);
       await framesLater(engine, 2);
       const layout = await engine.run(() => {
         const box = (e) => {
@@ -467,23 +509,58 @@ for (const name of enginesToTest()) {
           return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
         };
         const canvas = document.getElementById('canvas');
+        // Shown: not hidden, nor in the folded help.
+        const shown = (selector) => [...document.querySelectorAll(selector)]
+          .filter((e) => (e.checkVisibility ? e.checkVisibility() : e.getClientRects().length > 0));
+        const named = { title: 'h1', status: '#status-text', buttons: '#controls button',
+                        help: '#keys summary', 'help text': '#keys p', 'key table': '#keys table' };
         return {
           width: innerWidth, height: innerHeight, scroll: [scrollX, scrollY],
-          scrollWidth: document.documentElement.scrollWidth,
+          document: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
           canvas: box(canvas), buffer: [canvas.width, canvas.height], ratio: devicePixelRatio,
-          buttons: [...document.querySelectorAll('#controls button')].map(box),
+          controls: Object.fromEntries(Object.entries(named).flatMap(([name, selector]) => shown(selector)
+            .map((e, i, all) => [all.length > 1 ? e.textContent : name, box(e)]))),
+          keysOpen: document.getElementById('keys').open,
+          // The help's words for this screen, folded or not.
+          words: [...document.querySelectorAll('#keys p span')]
+            .filter((e) => getComputedStyle(e).display !== 'none').map((e) => e.textContent),
         };
       });
+      const round = (b) => [b.left, b.top, b.right, b.bottom].map((v) => Math.round(v)).join(',');
+      t.diagnostic(`canvas ${round(layout.canvas)}, buffer ${layout.buffer.join(' x ')} at ${layout.ratio}; ` +
+        Object.entries(layout.controls).map(([k, b]) => `${k}: ${round(b)}`).join('; ') +
+        `; document ${layout.document.join(' x ')}`);
       const within = (b) => b.left >= 0 && b.top >= 0 && b.right <= layout.width && b.bottom <= layout.height;
       assert.deepEqual(layout.scroll, [0, 0]);
-      assert.ok(layout.scrollWidth <= layout.width, `the page is ${layout.scrollWidth} px wide in ${layout.width}`);
+      assert.ok(layout.document[0] <= layout.width && layout.document[1] <= layout.height,
+        `the document is ${layout.document.join(' x ')} in ${layout.width} x ${layout.height}`);
+      assert.equal(layout.ratio, screen.deviceScaleFactor);
       assert.ok(within(layout.canvas), `the canvas at ${JSON.stringify(layout.canvas)} in ${layout.width} x ${layout.height}`);
       const { canvas } = layout;
-      assert.ok(Math.abs((canvas.right - canvas.left) / (canvas.bottom - canvas.top) - 4 / 3) < 0.01);
-      assert.ok(canvas.bottom - canvas.top > layout.height * 0.8, 'the picture about as tall as the screen');
-      for (const b of layout.buttons) assert.ok(within(b), `a button at ${JSON.stringify(b)}`);
-      assert.deepEqual(layout.buffer, [Math.round((canvas.right - canvas.left) * layout.ratio),
-        Math.round((canvas.bottom - canvas.top) * layout.ratio)]);
+      const [w, h] = [canvas.right - canvas.left, canvas.bottom - canvas.top];
+      assert.ok(Math.abs(w / h - 4 / 3) < 0.01, `the canvas is ${w} x ${h}`);
+      assert.ok(h >= Math.min(768, layout.height * 0.85), `the picture is ${h} tall in ${layout.height}`);
+      assert.deepEqual(layout.buffer, [Math.round(w * layout.ratio), Math.round(h * layout.ratio)]);
+      for (const control of ['title', 'status', 'Next walker (C)', 'Next view (V)', 'Stop (Q)', 'help']) {
+        assert.ok(layout.controls[control] && within(layout.controls[control]),
+          `${control} at ${JSON.stringify(layout.controls[control])} in ${layout.width} x ${layout.height}`);
+      }
+      const short = screen.height <= 600;
+      assert.equal(layout.keysOpen, !short, 'the keys\' help is folded away on a short screen only');
+      if (touch && screen.hasTouch) {
+        assert.deepEqual(layout.words, ['Tap the buttons; a keyboard\'s keys, if one is attached, do the same.']);
+      } else {
+        assert.deepEqual(layout.words, ['The keys work anywhere on the page; the buttons do the same.']);
+      }
+      if (short) {
+        // Opened, the help is all there, below, in a scroll's reach.
+        const opened = await engine.run(() => {
+          document.getElementById('keys').open = true;
+          const table = document.querySelector('#keys table').getBoundingClientRect();
+          return { bottom: table.bottom + scrollY, rows: table.height, document: document.documentElement.scrollHeight };
+        });
+        assert.ok(opened.rows > 40 && opened.bottom <= opened.document, `the opened help: ${JSON.stringify(opened)}`);
+      }
       assert.deepEqual(await engine.errors(), []);
     });
 
