@@ -32,31 +32,22 @@ void selectNextWalker(WalkerRing& ring, int& selected) {
 }
 
 KeyControl byCode(int key) {
-  switch (key) {
-    case kKeyC:
-      return KeyControl::NextWalker;
-    case kKeyV:
-      return KeyControl::NextMode;
-    case kKeyQ:
-    case kKeyEscape:
-      return KeyControl::Quit;
-    default:
-      return KeyControl::None;
+  for (const KeyBinding& binding : kKeyBindings) {
+    if (binding.code == key) {
+      return binding.control;
+    }
   }
+  return KeyControl::None;
 }
 
 KeyControl byName(const char* keyName) {
   if (keyName == nullptr) {
     return KeyControl::None;
   }
-  if (std::strcmp(keyName, "c") == 0) {
-    return KeyControl::NextWalker;
-  }
-  if (std::strcmp(keyName, "v") == 0) {
-    return KeyControl::NextMode;
-  }
-  if (std::strcmp(keyName, "q") == 0) {
-    return KeyControl::Quit;
+  for (const KeyBinding& binding : kKeyBindings) {
+    if (binding.name != nullptr && std::strcmp(binding.name, keyName) == 0) {
+      return binding.control;
+    }
   }
   return KeyControl::None;
 }

@@ -15,6 +15,24 @@ constexpr int kActionPress = 1;
 // What a key asks for.
 enum class KeyControl { None, NextWalker, NextMode, Quit };
 
+// One key of the controls: its key code, its name on a layout (the letter
+// the window library reports for the key marked with it; null for a key
+// that acts by its code alone), the label it is shown by, and what it asks
+// for. The one table of the keys: the key rules below read it, and the
+// page's buttons and every document's key table are checked against it.
+struct KeyBinding {
+  int code;
+  const char* name;
+  const char* label;
+  KeyControl control;
+};
+inline constexpr KeyBinding kKeyBindings[] = {
+    {kKeyC, "c", "C", KeyControl::NextWalker},
+    {kKeyV, "v", "V", KeyControl::NextMode},
+    {kKeyQ, "q", "Q", KeyControl::Quit},
+    {kKeyEscape, nullptr, "Esc", KeyControl::Quit},
+};
+
 // The control of one key, from its key code and its name on the current
 // layout (the letter the window library reports for it; null when it has
 // none). The key codes C, V, Q and Esc act as they always have; a key whose
