@@ -110,6 +110,8 @@ test('a button gives its key only while the program runs', () => {
   const shell = readFileSync(new URL('shell.html', web), 'utf8');
   const keys = [...shell.matchAll(/data-key="([^"]*)"/g)].map((m) => page.buttonKey(run, m[1]));
   assert.deepEqual(keys, [67, 86, 81]);
+  const stop = /data-key="(\d+)"[^>]*>Stop \(/.exec(shell);
+  assert.equal(page.stopKey, Number(stop?.[1]), 'a lost context presses the Stop button\'s key');
   assert.equal(page.keyOnContextLost(run), 81, 'a lost context stops a running program');
   assert.equal(page.keyOnContextLost(page.loadingState()), null, 'and no program before it runs');
 });
