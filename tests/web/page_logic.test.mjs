@@ -185,6 +185,7 @@ test('the drawing buffer is the shown size times the pixel ratio, at least 1 x 1
     [{ width: 512, height: 384 }, 2, { width: 1024, height: 768 }],
     [{ width: 390.4, height: 292.8 }, 3, { width: 1171, height: 878 }],
     [{ width: 100.4, height: 0.2 }, 1, { width: 100, height: 1 }],
+    [{ width: 100.6, height: 50.5 }, 1, { width: 101, height: 51 }],
     [{ width: 0, height: 768 }, 2, null],
   ]) {
     assert.deepEqual(page.bufferSize(box, ratio), size, `${box.width} x ${box.height} at ${ratio}`);
