@@ -1,5 +1,7 @@
-# Run after the page is linked (cmake -DPAGE_DIR=... -P settle_page.cmake):
-# writes into index.html the sizes of the files its loading bar counts, and
+# Run after the page is linked (cmake -DPAGE_DIR=... -DPAGE_SCRIPT=...
+# -P settle_page.cmake): writes into index.html the page's script
+# (web/page.js, in the page itself, so that from disk too it asks for no
+# file) and the sizes of the files its loading bar counts, and
 # takes out of index.js the two things emscripten's file packager writes
 # there that differ from build to build. The data file's absolute path,
 # which the page names its download by, becomes the name the page fetches
@@ -34,4 +36,18 @@ endif()
 string(REPLACE "${unsettled}"
   "<script type=\"application/json\" id=\"file-sizes\">{\"index.wasm\": ${wasm_size}, \"index.data\": ${data_size}}</script>"
   html "${html}")
+
+# The page's script in place of its marker.
+file(READ "${PAGE_SCRIPT}" page_js)
+string(TOLOWER "${page_js}" lower)
+string(FIND "${lower}" "</script" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "${PAGE_SCRIPT} holds </script, which would end it in the page")
+endif()
+set(marker "<script data-from=\"page.js\"></script>")
+string(FIND "${html}" "${marker}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${PAGE_DIR}/index.html has no place for the page's script")
+endif()
+string(REPLACE "${marker}" "<script>\n${page_js}</script>" html "${html}")
 file(WRITE "${PAGE_DIR}/index.html" "${html}")

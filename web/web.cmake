@@ -66,7 +66,8 @@ function(quillan_web_page target)
       ${PROJECT_SOURCE_DIR}/packaging/quillan.svg ${QUILLAN_WEB_PAGE_DIR}/quillan.svg)
   # The same page from any folder: no build path, nothing random.
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${QUILLAN_WEB_PAGE_DIR} -P ${web}/settle_page.cmake)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web}/shell.html ${web_shaders}
-    ${web}/settle_page.cmake)
+    COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${QUILLAN_WEB_PAGE_DIR} -DPAGE_SCRIPT=${web}/page.js
+      -P ${web}/settle_page.cmake)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web}/shell.html ${web}/page.js
+    ${web_shaders} ${web}/settle_page.cmake)
 endfunction()
