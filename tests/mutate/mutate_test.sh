@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# scripts/mutate on a small fixture: a git repository made here whose
+# branch "change" adds a shell script of seven lines of code, with a weak
+# test (it checks two outputs, no status) and a strong one (outputs and
+# statuses); a map given in QUILLAN_MUTATE_MAP says which covers it. The
+# weak test leaves three faults alive, named line by line, and the status
+# is 1; the strong one catches every fault, and the status is 0. The strong
+# test reads the script from the commit, as the release does: it catches
+# nothing unless each copy commits its fault. Also: a line recorded as
+# equivalent is passed over; every run is in a copy, and the fixture's work
+# tree, HEAD and branches are as they were, with no copy left behind; a
+# fault whose run goes past the bound is ended with its process group and
+# counted as caught; faults no test covers, and a test that fails without
+# a fault, are "not run" (status 2); on main the faults are HEAD~1's.
+#   mutate_test.sh
+source "$(dirname "$0")/../../scripts/lib/common.sh"
+scratch_dir
+mutate=$top/scripts/mutate
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+export GIT_AUTHOR_NAME=fixture GIT_AUTHOR_EMAIL=fixture@localhost
+export GIT_COMMITTER_NAME=fixture GIT_COMMITTER_EMAIL=fixture@localhost
+repo=$scratch/repo
+mkdir -p "$repo/tests/mutate" "$scratch/tmp"
+cd "$repo"
+git init -q -b main
+cat >limit.sh <<'SH'
+#!/usr/bin/env bash
+# limit N: N, but at most 10; status 2 without N
+SH
+# Each run says where it ran.
+cat >tests/weak.sh <<'SH'
+echo "$PWD" >>"$RUNS"
+[[ "$(bash limit.sh 20)" == 10 && "$(bash limit.sh 3)" == 3 ]]
+SH
+cat >tests/strong.sh <<'SH'
+echo "$PWD" >>"$RUNS"
+run() { git show HEAD:limit.sh | bash -s -- "$@"; echo "status $?"; }
+[[ "$(run 20)" == $'10\nstatus 0' && "$(run 3)" == $'3\nstatus 0' && "$(run)" == 'status 2' ]]
+SH
+# A wrong answer hangs: its run goes past the bound. The sleep's pid is kept.
+cat >tests/hang.sh <<'SH'
+if [[ "$(bash limit.sh 20)" != 10 || "$(bash limit.sh 3)" != 3 ]]; then
+  sleep 600 &
+  echo $! >>"$SLEEPS"
+  wait
+fi
+SH
+cat >tests/mutate/equivalent <<'TXT'
+# Lines whose faults no test can tell from the original.
+limit.sh:if (($1 > 10)); then
+    10 becomes 10 either way
+TXT
+git add -A
+git commit -qm base
+git checkout -qb change
+cat >>limit.sh <<'SH'
+[[ -n "${1:-}" ]] || exit 2
+if (($1 > 10)); then
+  echo 10
+  exit 0
+fi
+echo "$1"
+SH
+git commit -qam change
+head_before=$(git rev-parse HEAD)
+refs_before=$(git show-ref)
+
+# mutate MAP [ARGUMENTS...]: runs scripts/mutate with MAP (its text) in the
+# fixture; its output in $out, its messages in $err, its status in $status.
+out=$scratch/out
+err=$scratch/err
+mutate() {
+  printf '%s\n' "$1" >"$scratch/map"
+  shift
+  : >"$scratch/runs"
+  status=0
+  QUILLAN_MUTATE_MAP=$scratch/map RUNS=$scratch/runs SLEEPS=$scratch/sleeps TMPDIR=$scratch/tmp \
+    timeout -k 5 600 "$mutate" --jobs 3 "$@" >"$out" 2>"$err" || status=$?
+  echo "status $status:"
+  cat "$out"
+}
+# expect STATUS TEXT: the last run's status and output.
+expect() {
+  if [[ $status -ne $1 || "$(cat "$out")" != "$2" ]]; then
+    cat "$err" >&2
+    fail "expected status $1 and output:"$'\n'"$2"
+  fi
+}
+
+echo "---- the weak test"
+mutate '^limit\.sh$  bash tests/weak.sh'
+expect 1 'limit.sh:3: exit status changed: [[ -n "${1:-}" ]] || exit 0 (bash tests/weak.sh)
+limit.sh:3: command dropped: [[ -n "${1:-}" ]] || exit 2 (bash tests/weak.sh)
+limit.sh:6: exit status changed: exit 1 (bash tests/weak.sh)
+of the caught, 0 failed to build and 0 ran past the 1800 s bound; 2 recorded as equivalent were passed over
+caught 4, survived 3, not run 0'
+
+echo "---- every run in a copy; the fixture as it was, no copy left"
+# A run once without a fault, then one a fault, in up to three copies.
+[[ $(wc -l <"$scratch/runs") -ge 8 ]] || fail "too few runs: $(cat "$scratch/runs")"
+if grep -v "^$scratch/tmp/" "$scratch/runs"; then
+  fail "a run outside the copies"
+fi
+[[ -z "$(git status --porcelain --ignored)" ]] || fail "the work tree changed: $(git status --short)"
+[[ $(git rev-parse HEAD) == "$head_before" && $(git symbolic-ref HEAD) == refs/heads/change ]] ||
+  fail "HEAD moved"
+[[ "$(git show-ref)" == "$refs_before" ]] || fail "the refs changed"
+[[ $(git worktree list | wc -l) -eq 1 ]] || fail "a worktree was added"
+[[ -z "$(ls -A "$scratch/tmp")" ]] || fail "left behind: $(ls -A "$scratch/tmp")"
+
+echo "---- the strong test"
+mutate '^limit\.sh$  bash tests/strong.sh'
+expect 0 'of the caught, 0 failed to build and 0 ran past the 1800 s bound; 2 recorded as equivalent were passed over
+caught 7, survived 0, not run 0'
+
+echo "---- faults whose runs go past the bound"
+# Each run is bounded by --timeout, 10 s here; the three that survive the
+# weak test pass this one too.
+mutate '^limit\.sh$  bash tests/hang.sh' --timeout 10
+expect 1 'limit.sh:3: exit status changed: [[ -n "${1:-}" ]] || exit 0 (bash tests/hang.sh)
+limit.sh:3: command dropped: [[ -n "${1:-}" ]] || exit 2 (bash tests/hang.sh)
+limit.sh:6: exit status changed: exit 1 (bash tests/hang.sh)
+of the caught, 0 failed to build and 4 ran past the 10 s bound; 2 recorded as equivalent were passed over
+caught 4, survived 3, not run 0'
+[[ $(wc -l <"$scratch/sleeps") -eq 4 ]] || fail "expected 4 hung runs: $(cat "$scratch/sleeps")"
+# Killed, each is gone (or a zombie) within moments; 30 s is far more.
+while read -r pid; do
+  deadline=$((SECONDS + 30))
+  until ended "$pid"; do
+    ((SECONDS < deadline)) || fail "the hung run's sleep $pid still runs"
+    sleep 0.1
+  done
+done <"$scratch/sleeps"
+
+echo "---- faults no test covers, and a test that fails without a fault"
+mutate '^other\.sh$  bash tests/strong.sh'
+expect 2 'limit.sh:3: exit status changed: [[ -n "${1:-}" ]] || exit 0 (not run: no test covers this path)
+limit.sh:3: test negated: ! [[ -n "${1:-}" ]] || exit 2 (not run: no test covers this path)
+limit.sh:3: command dropped: [[ -n "${1:-}" ]] || exit 2 (not run: no test covers this path)
+limit.sh:5: command dropped: echo 10 (not run: no test covers this path)
+limit.sh:6: exit status changed: exit 1 (not run: no test covers this path)
+limit.sh:6: command dropped: exit 0 (not run: no test covers this path)
+limit.sh:8: command dropped: echo "$1" (not run: no test covers this path)
+of the caught, 0 failed to build and 0 ran past the 1800 s bound; 2 recorded as equivalent were passed over
+caught 0, survived 0, not run 7'
+mutate '^limit\.sh$  false'
+[[ $status -eq 2 && "$(tail -n 1 "$out")" == 'caught 0, survived 0, not run 7' ]] || fail "a failing test ran faults"
+grep -qF '(not run: failed without a fault)' "$out" || fail "no reason given"
+
+echo "---- an equivalence record without its reason"
+printf 'limit.sh:echo 10\n' >>tests/mutate/equivalent
+git commit -qam 'no reason'
+mutate '^limit\.sh$  bash tests/strong.sh'
+[[ $status -eq 2 ]] && grep -qF 'limit.sh:echo 10: no reason given' "$err" || fail "a record without a reason was taken"
+git reset -q --hard HEAD~1
+
+echo "---- on main: the faults of HEAD~1..HEAD"
+git checkout -q main
+git merge -q --ff-only change
+mutate '^limit\.sh$  bash tests/strong.sh'
+expect 0 'of the caught, 0 failed to build and 0 ran past the 1800 s bound; 2 recorded as equivalent were passed over
+caught 7, survived 0, not run 0'
+echo "PASS"
