@@ -88,12 +88,16 @@ def mask(line, family, quote, in_comment):
                 continue
             out.append(' ')
         elif quote:
-            if c == '\\' and quote != "'" and i + 1 < len(line):
+            if c == '\\' and not (family == 'sh' and quote == "'") and i + 1 < len(line):
                 out.append('__')
                 i += 2
                 continue
-            quote = None if c == quote else quote
-            out.append(c if quote is None else '_')
+            if line.startswith(quote, i):
+                out.append(quote)
+                i += len(quote)
+                quote = None
+                continue
+            out.append('_')
         elif c == '\\':
             out.append(two)
             i += 2
@@ -107,8 +111,12 @@ def mask(line, family, quote, in_comment):
             out.append('  ')
             i += 2
             continue
+        elif c in QUOTES[family]:
+            quote = line[i:i + 3] if family == 'py' and line[i:i + 3] in ('"""', "'''") else c
+            out.append(quote)
+            i += len(quote)
+            continue
         else:
-            quote = c if c in QUOTES[family] else None
             out.append(c)
         i += 1
     return ''.join(out).rstrip(), quote, in_comment
@@ -392,7 +400,7 @@ def faults_of_line(family, line, masked, before):
     taken in their order, one fault each."""
     found = []
     for op in OPERATORS[family]:
-        if op in (negate, py_negate) and found and found[-1][0] == 'comparison flipped':
+        if op in (negate, py_negate) and any(what == 'comparison flipped' for what, _ in found):
             continue  # the same fault again
         fault = op(line, masked, before)
         if fault and fault[1] != line:
@@ -410,9 +418,9 @@ def git(*args, cwd=None):
 
 
 def changed_lines(base):
-    """{path: [new line numbers]} of what HEAD changed since base."""
+    """{path: [new line numbers]} of what HEAD changed since it left base."""
     changed, path = {}, None
-    for row in git('diff', '-U0', '--no-color', '--no-ext-diff', base, 'HEAD').splitlines():
+    for row in git('diff', '-U0', '--no-color', '--no-ext-diff', f'{base}...HEAD').splitlines():
         if row.startswith('+++ '):
             path = row[6:] if row.startswith('+++ b/') else None
         m = re.match(r'@@ -\S+ \+(\d+)(?:,(\d+))? @@', row)
@@ -479,7 +487,8 @@ def plan(base, suites):
                 continue
             for what, new in found:
                 shown = lines[number - 1] if what in WHOLE_LINE else new
-                faults.append((path, number, what, new, f'{path}:{number}: {what}: {shown.strip()}',
+                shown = shown.strip() or '(an empty line)'
+                faults.append((path, number, what, new, f'{path}:{number}: {what}: {shown}',
                                command))
     return faults, passed_over
 
@@ -628,8 +637,8 @@ def main():
     head = git('rev-parse', 'HEAD').strip()
     base = options.base or default_base()
     if git('status', '--porcelain', '--untracked-files=no'):
-        print('mutate: uncommitted changes are left out: the faults go into the lines '
-              f'{base}..HEAD changed', file=sys.stderr)
+        print(f'mutate: uncommitted changes are left out: the faults go into what {base}...HEAD changed',
+              file=sys.stderr)
     map_file = os.environ.get('QUILLAN_MUTATE_MAP')
     with open(map_file) if map_file else open(os.devnull) as f:
         suites = read_map(f.read() if map_file else MAP)

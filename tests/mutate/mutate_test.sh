@@ -11,7 +11,9 @@
 # tree, HEAD and branches are as they were, with no copy left behind; a
 # fault whose run goes past the bound is ended with its process group and
 # counted as caught; faults no test covers, and a test that fails without
-# a fault, are "not run" (status 2); on main the faults are HEAD~1's.
+# a fault, are "not run" (status 2); on main the faults are HEAD~1's. And
+# the faults planted in a file of each kind are those listed in
+# tests/mutate/samples.faults.
 #   mutate_test.sh
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 scratch_dir
@@ -121,7 +123,7 @@ caught 7, survived 0, not run 0'
 echo "---- faults whose runs go past the bound"
 # Each run is bounded by --timeout, 10 s here; the three that survive the
 # weak test pass this one too.
-mutate '^limit\.sh$  bash tests/hang.sh' --timeout 10
+mutate '^limit\.sh$  bash tests/hang.sh' --timeout 10 --jobs 4
 expect 1 'limit.sh:3: exit status changed: [[ -n "${1:-}" ]] || exit 0 (bash tests/hang.sh)
 limit.sh:3: command dropped: [[ -n "${1:-}" ]] || exit 2 (bash tests/hang.sh)
 limit.sh:6: exit status changed: exit 1 (bash tests/hang.sh)
@@ -156,7 +158,8 @@ echo "---- an equivalence record without its reason"
 printf 'limit.sh:echo 10\n' >>tests/mutate/equivalent
 git commit -qam 'no reason'
 mutate '^limit\.sh$  bash tests/strong.sh'
-[[ $status -eq 2 ]] && grep -qF 'limit.sh:echo 10: no reason given' "$err" || fail "a record without a reason was taken"
+[[ $status -eq 2 ]] || fail "a record without a reason was taken"
+grep -qF 'limit.sh:echo 10: no reason given' "$err" || fail "no word of the record without a reason"
 git reset -q --hard HEAD~1
 
 echo "---- on main: the faults of HEAD~1..HEAD"
@@ -165,4 +168,24 @@ git merge -q --ff-only change
 mutate '^limit\.sh$  bash tests/strong.sh'
 expect 0 'of the caught, 0 failed to build and 0 ran past the 1800 s bound; 2 recorded as equivalent were passed over
 caught 7, survived 0, not run 0'
+echo "---- the faults planted in each kind of file (--list)"
+# samples/ holds a file of each kind the tool plants faults in, the lines of
+# its operators and the lines it leaves alone (comments, strings, a
+# heredoc's body, a test's own script); samples.faults what it plants, and
+# which test of the map in the tool covers each.
+samples=$scratch/samples
+mkdir "$samples"
+cd "$samples"
+git init -q -b main
+git commit -q --allow-empty -m base
+git checkout -qb change
+cp -R "$top/tests/mutate/samples/." .
+git add -A
+git commit -qm samples
+status=0
+timeout -k 5 120 "$mutate" --list >"$out" 2>"$err" || status=$?
+if [[ $status -ne 0 ]] || ! diff -u "$top/tests/mutate/samples.faults" "$out"; then
+  cat "$err" >&2
+  fail "other faults than tests/mutate/samples.faults (status $status)"
+fi
 echo "PASS"
