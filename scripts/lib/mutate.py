@@ -250,10 +250,14 @@ def constant(line, masked, _before):
     return 'constant changed', replace_span(line, m.start(2), m.end(2), str(int(m.group(2)) + 1))
 
 
+# Words before a parenthesis that opens no call.
+KEYWORDS = ('if', 'while', 'for', 'switch', 'return', 'sizeof', 'function',
+            'elif', 'not', 'in', 'and', 'or', 'is', 'else', 'except', 'yield', 'lambda')
+
+
 def swap_arguments(line, masked, _before):
     for m in re.finditer(r'\b([A-Za-z_][\w:.]*)\s*\(', masked):
-        if (m.group(1) in ('if', 'while', 'for', 'switch', 'return', 'sizeof', 'elif', 'not', 'function', 'except')
-                or re.search(r'\b(function|def)\s+$', masked[:m.start()])):
+        if (m.group(1) in KEYWORDS or re.search(r'\b(function|def)\s+$', masked[:m.start()])):
             continue
         end = closing(masked, m.end() - 1)
         if end is None:
@@ -450,17 +454,22 @@ def read_equivalents(text):
 
 
 def read_map(text):
+    """[(pattern, command)] from the map's rows: a pattern, spaces, a command."""
     rows = []
     for row in text.splitlines():
         if row.strip() and not row.startswith('#'):
-            pattern, command = row.split(None, 1)
-            rows.append((re.compile(pattern), command.strip()))
+            fields = row.split(None, 1)
+            try:
+                rows.append((re.compile(fields[0]), fields[1].strip()))
+            except (IndexError, re.error):
+                raise Failure(f'the map\'s row "{row}" is not "pattern command"')
     return rows
 
 
 def plan(base, suites):
     """The faults of the change: (path, line number, what, new line, what the
-    report calls it, command or None), and how many faults the equivalence records passed over."""
+    report calls it, command or None), and how many faults the equivalence
+    records passed over."""
     faults, passed_over = [], 0
     try:
         equivalents, errors = read_equivalents(git('show', f'HEAD:{EQUIVALENT}'))
@@ -496,44 +505,71 @@ def plan(base, suites):
 # ---- the runs, each in a copy ----
 
 class Runs:
-    """The process groups running now, so that a signal can end them all."""
+    """The runs going on now. Each run's processes carry its mark in their
+    environment (QUILLAN_MUTATE_RUN, marks of nested runs added to it), so
+    that a run is ended whole even where its processes left its process
+    group (timeout, setsid, a daemon), and a signal can end them all."""
 
     def __init__(self):
         self.lock = threading.Lock()
-        self.groups = set()
+        self.marks = set()
+        self.count = 0
         self.stopping = threading.Event()
 
     def run(self, command, cwd, log, bound):
         """Runs command (bash) in a process group of its own; its status,
-        or None when it ran past bound seconds and its group was killed."""
-        with open(log, 'ab') as out:
-            child = subprocess.Popen(['bash', '-c', command], cwd=cwd, stdout=out,
-                                     stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                     start_new_session=True)
+        or None when it ran past bound seconds. Whatever it started and left
+        running is ended with it."""
         with self.lock:
-            self.groups.add(child.pid)
+            self.count += 1
+            mark = f'{os.getpid()}.{self.count}'
+            self.marks.add(mark)
+        env = dict(os.environ)
+        env['QUILLAN_MUTATE_RUN'] = (env.get('QUILLAN_MUTATE_RUN', '') + ' ' + mark).strip()
         try:
-            status = child.wait(timeout=bound)
-        except subprocess.TimeoutExpired:
-            status = None
+            with open(log, 'ab') as out:
+                child = subprocess.Popen(['bash', '-c', command], cwd=cwd, stdout=out, env=env,
+                                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                         start_new_session=True)
+            try:
+                return child.wait(timeout=bound)
+            except subprocess.TimeoutExpired:
+                return None
+            finally:
+                end_run(mark)
+                child.wait()
         finally:
-            self.kill(child.pid)
-            child.wait()
             with self.lock:
-                self.groups.discard(child.pid)
-        return status
-
-    def kill(self, group):
-        try:
-            os.killpg(group, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+                self.marks.discard(mark)
 
     def stop(self):
         self.stopping.set()
         with self.lock:
-            for group in list(self.groups):
-                self.kill(group)
+            marks = list(self.marks)
+        for mark in marks:
+            end_run(mark)
+
+
+def end_run(mark):
+    """Kills every process that carries mark, until none is left."""
+    for _ in range(100):
+        found = []
+        for pid in filter(str.isdigit, os.listdir('/proc')):
+            try:
+                with open(f'/proc/{pid}/environ', 'rb') as f:
+                    environ = f.read().split(b'\0')
+            except OSError:
+                continue
+            for entry in environ:
+                if entry.startswith(b'QUILLAN_MUTATE_RUN=') and mark.encode() in entry[19:].split():
+                    found.append(int(pid))
+        for pid in found:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if not found:
+            return
 
 
 def steps(command, jobs):

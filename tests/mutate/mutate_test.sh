@@ -44,10 +44,11 @@ echo "$PWD" >>"$RUNS"
 run() { git show HEAD:limit.sh | bash -s -- "$@"; echo "status $?"; }
 [[ "$(run 20)" == $'10\nstatus 0' && "$(run 3)" == $'3\nstatus 0' && "$(run)" == 'status 2' ]]
 SH
-# A wrong answer hangs: its run goes past the bound. The sleep's pid is kept.
+# A wrong answer hangs: its run goes past the bound. The sleep, in a
+# session of its own (out of the run's process group), keeps its pid.
 cat >tests/hang.sh <<'SH'
 if [[ "$(bash limit.sh 20)" != 10 || "$(bash limit.sh 3)" != 3 ]]; then
-  sleep 600 &
+  setsid sleep 600 &
   echo $! >>"$SLEEPS"
   wait
 fi

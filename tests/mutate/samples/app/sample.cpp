@@ -14,5 +14,7 @@ int clampedSum(int first, int second) {
   }
   draw(mesh, 3);
   const char* text = "if (x) y();";
+  if (first < second /* (a == b) */ && ready) go(first, second);
+  log("a \"b\" c", first < second);
   return sum >= 0 ? sum : 0.5f;
 }
