@@ -34,7 +34,8 @@ _web\.(cpp|h)$|^web/                       scripts/test-web
 
 # Records of lines whose faults cannot be told from the original, in the
 # tree: "path:line text" (the line without its indentation), then the reason
-# on the lines after it, indented.
+# on the lines after it, indented. A reason that starts with a fault's name
+# in brackets ("[bound moved] ...") is that fault's alone.
 EQUIVALENT = 'tests/mutate/equivalent'
 
 FAULTS_PER_LINE = 3
@@ -162,7 +163,7 @@ def code_lines(lang, lines):
         stripped = masked.strip()
         if (starts_open or quote or in_comment or not re.search(r'\w', stripped)
                 or (family == 'c' and stripped.startswith('#'))
-                or (family == 'data' and stripped.startswith(('//', '#', '<!--')))):
+                or (family == 'data' and stripped.startswith(('//', '#', '<!--', '<?')))):
             result.append(None)
         else:
             result.append((family, masked))
@@ -262,14 +263,11 @@ def swap_arguments(line, masked, _before):
         end = closing(masked, m.end() - 1)
         if end is None:
             return None
-        depth, commas = 0, []
-        for i in range(m.end(), end):
-            depth += {'(': 1, '[': 1, '{': 1, ')': -1, ']': -1, '}': -1}.get(masked[i], 0)
-            if masked[i] == ',' and depth == 0:
-                commas.append(i)
-        if len(commas) != 1:
+        # One comma: two arguments, neither holding a comma of its own.
+        if masked.count(',', m.end(), end) != 1:
             continue
-        first, second = line[m.end():commas[0]].strip(), line[commas[0] + 1:end].strip()
+        comma = masked.index(',', m.end(), end)
+        first, second = line[m.end():comma].strip(), line[comma + 1:end].strip()
         # Two plain values of one kind: two strings, or two names, numbers
         # or calls; not parameters ("double now") or a string and a flag.
         plain = r'"[^"]*"|\'[^\']*\'|[\w.:\->\[\]*&()]+'
@@ -367,9 +365,9 @@ def drop_command(line, masked, before):
         return None
     if before and re.search(r'(\\|\||&&|\|\||\()$', before.rstrip()):
         return None
-    ending = re.search(r'\s(\\|\||&&|\|\|)$', masked.rstrip())
+    ending = re.search(r'\s(?:\\|\||&&|\|\|)$', masked)
     indent = line[:len(line) - len(line.lstrip())]
-    return 'command dropped', indent + ':' + (ending.group(0) if ending else '')
+    return 'command dropped', indent + ':' + (ending.group() if ending else '')
 
 
 def cmake_drop(line, masked, _before):
@@ -491,9 +489,12 @@ def plan(base, suites):
             family, masked = code[number - 1]
             before = next((c[1] for c in reversed(code[:number - 1]) if c), '')
             found = faults_of_line(family, lines[number - 1], masked, before)
-            if (path, lines[number - 1].strip()) in equivalents:
-                passed_over += len(found)
-                continue
+            reason = equivalents.get((path, lines[number - 1].strip()))
+            if reason is not None:
+                only = re.match(r'\[(.+?)\]', reason)
+                kept = [f for f in found if only and f[0] != only.group(1)]
+                passed_over += len(found) - len(kept)
+                found = kept
             for what, new in found:
                 shown = lines[number - 1] if what in WHOLE_LINE else new
                 shown = shown.strip() or '(an empty line)'

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # scripts/mutate on a small fixture: a git repository made here whose
-# branch "change" adds a shell script of seven lines of code, with a weak
+# branch "change" adds a shell script of six lines of code, with a weak
 # test (it checks two outputs, no status) and a strong one (outputs and
 # statuses); a map given in QUILLAN_MUTATE_MAP says which covers it. The
 # weak test leaves three faults alive, named line by line, and the status
 # is 1; the strong one catches every fault, and the status is 0. The strong
 # test reads the script from the commit, as the release does: it catches
-# nothing unless each copy commits its fault. Also: a line recorded as
-# equivalent is passed over; every run is in a copy, and the fixture's work
-# tree, HEAD and branches are as they were, with no copy left behind; a
-# fault whose run goes past the bound is ended with its process group and
-# counted as caught; faults no test covers, and a test that fails without
-# a fault, are "not run" (status 2); on main the faults are HEAD~1's. And
-# the faults planted in a file of each kind are those listed in
+# nothing unless each copy commits its fault. Also: a fault recorded as
+# equivalent is passed over, and its line's other faults are not; every
+# run is in a copy, and the fixture's work tree, HEAD and branches are as
+# they were, with no copy left behind; a fault whose run goes past the
+# bound is ended with all it started, even outside its process group, and
+# counted as caught; a signal ends the tool, its runs and its copies;
+# faults no test covers, and a test that fails without a fault, are "not
+# run" (status 2); bad equivalence records are refused (status 2); on main
+# the faults are HEAD~1's, and without main it asks for BASE. And the
+# faults planted in a file of each kind are those listed in
 # tests/mutate/samples.faults.
 #   mutate_test.sh
 source "$(dirname "$0")/../../scripts/lib/common.sh"
@@ -47,6 +50,7 @@ SH
 # A wrong answer hangs: its run goes past the bound. The sleep, in a
 # session of its own (out of the run's process group), keeps its pid.
 cat >tests/hang.sh <<'SH'
+echo "$QUILLAN_MUTATE_RUN" >>"$MARKS"
 if [[ "$(bash limit.sh 20)" != 10 || "$(bash limit.sh 3)" != 3 ]]; then
   setsid sleep 600 &
   echo $! >>"$SLEEPS"
@@ -56,7 +60,7 @@ SH
 cat >tests/mutate/equivalent <<'TXT'
 # Lines whose faults no test can tell from the original.
 limit.sh:if (($1 > 10)); then
-    10 becomes 10 either way
+ [bound moved] 10 becomes 10 either way
 TXT
 git add -A
 git commit -qm base
@@ -82,7 +86,8 @@ mutate() {
   shift
   : >"$scratch/runs"
   status=0
-  QUILLAN_MUTATE_MAP=$scratch/map RUNS=$scratch/runs SLEEPS=$scratch/sleeps TMPDIR=$scratch/tmp \
+  QUILLAN_MUTATE_MAP=$scratch/map RUNS=$scratch/runs SLEEPS=$scratch/sleeps MARKS=$scratch/marks \
+    TMPDIR=$scratch/tmp \
     timeout -k 5 600 "$mutate" --jobs 3 "$@" >"$out" 2>"$err" || status=$?
   echo "status $status:"
   cat "$out"
@@ -100,8 +105,8 @@ mutate '^limit\.sh$  bash tests/weak.sh'
 expect 1 'limit.sh:3: exit status changed: [[ -n "${1:-}" ]] || exit 0 (bash tests/weak.sh)
 limit.sh:3: command dropped: [[ -n "${1:-}" ]] || exit 2 (bash tests/weak.sh)
 limit.sh:6: exit status changed: exit 1 (bash tests/weak.sh)
-of the caught, 0 failed to build and 0 ran past the 1800 s bound; 2 recorded as equivalent were passed over
-caught 4, survived 3, not run 0'
+of the caught, 0 failed to build and 0 ran past the 1800 s bound; 1 recorded as equivalent were passed over
+caught 5, survived 3, not run 0'
 
 echo "---- every run in a copy; the fixture as it was, no copy left"
 # A run once without a fault, then one a fault, in up to three copies.
@@ -118,19 +123,22 @@ fi
 
 echo "---- the strong test"
 mutate '^limit\.sh$  bash tests/strong.sh'
-expect 0 'of the caught, 0 failed to build and 0 ran past the 1800 s bound; 2 recorded as equivalent were passed over
-caught 7, survived 0, not run 0'
+expect 0 'of the caught, 0 failed to build and 0 ran past the 1800 s bound; 1 recorded as equivalent were passed over
+caught 8, survived 0, not run 0'
 
 echo "---- faults whose runs go past the bound"
 # Each run is bounded by --timeout, 10 s here; the three that survive the
-# weak test pass this one too.
+# weak test pass this one too. Each run's processes carry its mark, after
+# the marks of the runs it is part of (here, a run of a run "outer.1").
+export QUILLAN_MUTATE_RUN=outer.1
 mutate '^limit\.sh$  bash tests/hang.sh' --timeout 10 --jobs 4
+unset QUILLAN_MUTATE_RUN
 expect 1 'limit.sh:3: exit status changed: [[ -n "${1:-}" ]] || exit 0 (bash tests/hang.sh)
 limit.sh:3: command dropped: [[ -n "${1:-}" ]] || exit 2 (bash tests/hang.sh)
 limit.sh:6: exit status changed: exit 1 (bash tests/hang.sh)
-of the caught, 0 failed to build and 4 ran past the 10 s bound; 2 recorded as equivalent were passed over
-caught 4, survived 3, not run 0'
-[[ $(wc -l <"$scratch/sleeps") -eq 4 ]] || fail "expected 4 hung runs: $(cat "$scratch/sleeps")"
+of the caught, 0 failed to build and 5 ran past the 10 s bound; 1 recorded as equivalent were passed over
+caught 5, survived 3, not run 0'
+[[ $(wc -l <"$scratch/sleeps") -eq 5 ]] || fail "expected 5 hung runs: $(cat "$scratch/sleeps")"
 # Killed, each is gone (or a zombie) within moments; 30 s is far more.
 while read -r pid; do
   deadline=$((SECONDS + 30))
@@ -139,41 +147,79 @@ while read -r pid; do
     sleep 0.1
   done
 done <"$scratch/sleeps"
+if grep -vE '^outer\.1 [0-9]+\.[0-9]+$' "$scratch/marks"; then
+  fail "runs without their marks"
+fi
+
+echo "---- ended by a signal, it ends its runs and removes its copies"
+: >"$scratch/sleeps"
+printf '%s\n' '^limit\.sh$  bash tests/hang.sh' >"$scratch/map"
+QUILLAN_MUTATE_MAP=$scratch/map SLEEPS=$scratch/sleeps MARKS=$scratch/marks TMPDIR=$scratch/tmp \
+  start_program "$mutate" --jobs 2 >"$out" 2>"$err"
+deadline=$((SECONDS + 120))
+until [[ -s "$scratch/sleeps" ]]; do
+  ((SECONDS < deadline)) || fail "no run hung: $(cat "$err")"
+  ! ended "$program" || fail "it ended before a run hung: $(cat "$err")"
+  sleep 0.1
+done
+kill -TERM "$program"
+status=0
+wait_bounded "$program" 60 || status=$?
+program=
+[[ $status -eq 143 ]] || fail "status $status after TERM: $(cat "$err")"
+deadline=$((SECONDS + 30))
+while read -r pid; do
+  until ended "$pid"; do
+    ((SECONDS < deadline)) || fail "the hung run's sleep $pid still runs"
+    sleep 0.1
+  done
+done <"$scratch/sleeps"
+[[ -z "$(ls -A "$scratch/tmp")" ]] || fail "left behind: $(ls -A "$scratch/tmp")"
 
 echo "---- faults no test covers, and a test that fails without a fault"
 mutate '^other\.sh$  bash tests/strong.sh'
 expect 2 'limit.sh:3: exit status changed: [[ -n "${1:-}" ]] || exit 0 (not run: no test covers this path)
 limit.sh:3: test negated: ! [[ -n "${1:-}" ]] || exit 2 (not run: no test covers this path)
 limit.sh:3: command dropped: [[ -n "${1:-}" ]] || exit 2 (not run: no test covers this path)
+limit.sh:4: test negated: if ! (($1 > 10)); then (not run: no test covers this path)
 limit.sh:5: command dropped: echo 10 (not run: no test covers this path)
 limit.sh:6: exit status changed: exit 1 (not run: no test covers this path)
 limit.sh:6: command dropped: exit 0 (not run: no test covers this path)
 limit.sh:8: command dropped: echo "$1" (not run: no test covers this path)
-of the caught, 0 failed to build and 0 ran past the 1800 s bound; 2 recorded as equivalent were passed over
-caught 0, survived 0, not run 7'
+of the caught, 0 failed to build and 0 ran past the 1800 s bound; 1 recorded as equivalent were passed over
+caught 0, survived 0, not run 8'
 mutate '^limit\.sh$  false'
-[[ $status -eq 2 && "$(tail -n 1 "$out")" == 'caught 0, survived 0, not run 7' ]] || fail "a failing test ran faults"
+[[ $status -eq 2 && "$(tail -n 1 "$out")" == 'caught 0, survived 0, not run 8' ]] || fail "a failing test ran faults"
 grep -qF '(not run: failed without a fault)' "$out" || fail "no reason given"
 
-echo "---- an equivalence record without its reason"
-printf 'limit.sh:echo 10\n' >>tests/mutate/equivalent
-git commit -qam 'no reason'
-mutate '^limit\.sh$  bash tests/strong.sh'
-[[ $status -eq 2 ]] || fail "a record without a reason was taken"
-grep -qF 'limit.sh:echo 10: no reason given' "$err" || fail "no word of the record without a reason"
-git reset -q --hard HEAD~1
+echo "---- equivalence records without their reason, or without a path"
+# record, then what the tool says of it
+while read -r record && read -r says; do
+  printf '%s\n' "$record" >>tests/mutate/equivalent
+  git commit -qam 'a bad record'
+  mutate '^limit\.sh$  bash tests/strong.sh'
+  [[ $status -eq 2 ]] || fail "the record \"$record\" was taken"
+  grep -qF "$says" "$err" || fail "not said: $says"
+  git reset -q --hard HEAD~1
+done <<'TXT'
+limit.sh:echo 10
+tests/mutate/equivalent: limit.sh:echo 10: no reason given
+limit.sh echo 10
+tests/mutate/equivalent:4: not "path:line text"
+TXT
 
 echo "---- on main: the faults of HEAD~1..HEAD"
 git checkout -q main
 git merge -q --ff-only change
 mutate '^limit\.sh$  bash tests/strong.sh'
-expect 0 'of the caught, 0 failed to build and 0 ran past the 1800 s bound; 2 recorded as equivalent were passed over
-caught 7, survived 0, not run 0'
+expect 0 'of the caught, 0 failed to build and 0 ran past the 1800 s bound; 1 recorded as equivalent were passed over
+caught 8, survived 0, not run 0'
 echo "---- the faults planted in each kind of file (--list)"
 # samples/ holds a file of each kind the tool plants faults in, the lines of
 # its operators and the lines it leaves alone (comments, strings, a
-# heredoc's body, a test's own script); samples.faults what it plants, and
-# which test of the map in the tool covers each.
+# heredoc's body, a test's own script, a line recorded as equivalent as a
+# whole); samples.faults what it plants, and which test of the map in the
+# tool covers each.
 samples=$scratch/samples
 mkdir "$samples"
 cd "$samples"
@@ -189,4 +235,11 @@ if [[ $status -ne 0 ]] || ! diff -u "$top/tests/mutate/samples.faults" "$out"; t
   cat "$err" >&2
   fail "other faults than tests/mutate/samples.faults (status $status)"
 fi
+
+echo "---- without a branch main, it asks for BASE"
+git branch -qm main trunk
+status=0
+"$mutate" --list >"$out" 2>"$err" || status=$?
+[[ $status -eq 2 ]] || fail "status $status without main: $(cat "$err")"
+grep -qF 'no branch main here' "$err" || fail "not said: no branch main here"
 echo "PASS"

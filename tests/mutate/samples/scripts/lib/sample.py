@@ -3,6 +3,7 @@ and its second line."""
 import os
 
 LIMIT = 10  # if x == y
+TEXT = '''it's'''
 
 
 def pick(first, second):
@@ -13,4 +14,8 @@ def pick(first, second):
     values = [first,
               second]
     os.replace(first, second)
+    try:
+        os.remove(first)
+    except (OSError, ValueError):
+        pass
     return values
