@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 # Which test command covers which path: the first pattern (a regular
 # expression searched in the path) that matches decides. "ctest ARGS" is the
@@ -522,6 +523,8 @@ class Runs:
         or None when it ran past bound seconds. Whatever it started and left
         running is ended with it."""
         with self.lock:
+            if self.stopping.is_set():
+                return None
             self.count += 1
             mark = f'{os.getpid()}.{self.count}'
             self.marks.add(mark)
@@ -544,16 +547,17 @@ class Runs:
                 self.marks.discard(mark)
 
     def stop(self):
-        self.stopping.set()
         with self.lock:
+            self.stopping.set()
             marks = list(self.marks)
         for mark in marks:
             end_run(mark)
 
 
 def end_run(mark):
-    """Kills every process that carries mark, until none is left."""
-    for _ in range(100):
+    """Kills every process that carries mark, until none is left (a killed
+    process can take a moment to go)."""
+    for _ in range(200):
         found = []
         for pid in filter(str.isdigit, os.listdir('/proc')):
             try:
@@ -571,6 +575,7 @@ def end_run(mark):
                 pass
         if not found:
             return
+        time.sleep(0.05)
 
 
 def steps(command, jobs):
@@ -615,7 +620,7 @@ class Copy:
             self.clean[command] = None if outcome == 'passed' else f'{outcome} without a fault'
             if self.clean[command]:
                 with open(self.log, errors='replace') as f:
-                    tail = f.readlines()[-20:]
+                    tail = f.read().splitlines()[-20:]
                 print(f'mutate: {command}: {self.clean[command]}; its last lines:', *tail,
                       sep='\n  ', file=sys.stderr)
         return self.clean[command] is None
@@ -715,7 +720,12 @@ def main():
         runs.stop()
         for worker in workers:
             worker.join()
-        shutil.rmtree(scratch, ignore_errors=True)
+        # What a killed run was writing there may still be going.
+        for _ in range(100):
+            shutil.rmtree(scratch, ignore_errors=True)
+            if not os.path.exists(scratch):
+                break
+            time.sleep(0.1)
 
     counts = {}
     for (_, _, _, _, shown, command), (outcome, why) in zip(faults, results):
