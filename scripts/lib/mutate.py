@@ -681,9 +681,10 @@ def main():
     if git('status', '--porcelain', '--untracked-files=no'):
         print(f'mutate: uncommitted changes are left out: the faults go into what {base}...HEAD changed',
               file=sys.stderr)
-    map_file = os.environ.get('QUILLAN_MUTATE_MAP')
-    with open(map_file) if map_file else open(os.devnull) as f:
-        suites = read_map(f.read() if map_file else MAP)
+    suites = read_map(MAP)
+    if os.environ.get('QUILLAN_MUTATE_MAP'):
+        with open(os.environ['QUILLAN_MUTATE_MAP']) as f:
+            suites = read_map(f.read())
     faults, passed_over = plan(base, suites)
     if options.list:
         for fault in faults:
@@ -700,12 +701,12 @@ def main():
     slots = min(options.jobs, tasks.qsize())
     jobs = max(2, (os.cpu_count() or 2) // max(1, slots))
     runs = Runs()
-    scratch = tempfile.mkdtemp(prefix='mutate.')
 
     def on_signal(number, _frame):
         raise SystemExit(128 + number)
     for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, on_signal)
+    scratch = tempfile.mkdtemp(prefix='mutate.')
     workers = []
     try:
         for n in range(slots):
@@ -749,6 +750,6 @@ if __name__ == '__main__':
     except subprocess.CalledProcessError as e:
         print(f'mutate: {" ".join(e.cmd)} failed: {e.stderr.strip()}', file=sys.stderr)
         sys.exit(2)
-    except Failure as e:
+    except (Failure, OSError) as e:
         print(f'mutate: {e}', file=sys.stderr)
         sys.exit(2)
