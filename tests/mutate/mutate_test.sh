@@ -130,9 +130,8 @@ echo "---- faults whose runs go past the bound"
 # Each run is bounded by --timeout, 10 s here; the three that survive the
 # weak test pass this one too. Each run's processes carry its mark, after
 # the marks of the runs it is part of (here, a run of a run "outer.1").
-export QUILLAN_MUTATE_RUN=outer.1
-mutate '^limit\.sh$  bash tests/hang.sh' --timeout 10 --jobs 4
-unset QUILLAN_MUTATE_RUN
+QUILLAN_MUTATE_RUN="${QUILLAN_MUTATE_RUN:+$QUILLAN_MUTATE_RUN }outer.1" \
+  mutate '^limit\.sh$  bash tests/hang.sh' --timeout 10 --jobs 4
 expect 1 'limit.sh:3: exit status changed: [[ -n "${1:-}" ]] || exit 0 (bash tests/hang.sh)
 limit.sh:3: command dropped: [[ -n "${1:-}" ]] || exit 2 (bash tests/hang.sh)
 limit.sh:6: exit status changed: exit 1 (bash tests/hang.sh)
@@ -147,7 +146,7 @@ while read -r pid; do
     sleep 0.1
   done
 done <"$scratch/sleeps"
-if grep -vE '^outer\.1 [0-9]+\.[0-9]+$' "$scratch/marks"; then
+if grep -vE '(^| )outer\.1 [0-9]+\.[0-9]+$' "$scratch/marks"; then
   fail "runs without their marks"
 fi
 
