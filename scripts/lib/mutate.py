@@ -3,6 +3,7 @@ each in a copy of the tree, runs the tests that cover the file, and names
 each fault that no test caught. See scripts/mutate and docs/testing.md."""
 
 import argparse
+import ctypes
 import os
 import queue
 import re
@@ -40,6 +41,7 @@ _web\.(cpp|h)$|^web/                       scripts/test-web
 EQUIVALENT = 'tests/mutate/equivalent'
 
 FAULTS_PER_LINE = 3
+PR_SET_CHILD_SUBREAPER = 36  # <linux/prctl.h>
 # The faults that take a whole line out: the report shows the line taken.
 WHOLE_LINE = ('statement dropped', 'command dropped', 'line dropped')
 
@@ -540,7 +542,7 @@ class Runs:
             except subprocess.TimeoutExpired:
                 return None
             finally:
-                end_run(mark)
+                end_run(mark, child.pid)
                 child.wait()
         finally:
             with self.lock:
@@ -551,28 +553,56 @@ class Runs:
             self.stopping.set()
             marks = list(self.marks)
         for mark in marks:
-            end_run(mark)
+            end_run(mark, None)
 
 
-def end_run(mark):
-    """Kills every process that carries mark, until none is left (a killed
-    process can take a moment to go)."""
+def descendants():
+    """The processes under this one. It is their subreaper (main), so a
+    process whose parent ended is still under it."""
+    parents = {}
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            with open(f'/proc/{pid}/stat') as f:
+                parents[int(pid)] = int(f.read().rpartition(')')[2].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+    under, new = set(), {os.getpid()}
+    while new:
+        new = {pid for pid, parent in parents.items() if parent in new} - under
+        under |= new
+    return under
+
+
+def carries(pid, mark):
+    """Whether process pid carries mark in its environment."""
+    try:
+        with open(f'/proc/{pid}/environ', 'rb') as f:
+            environ = f.read().split(b'\0')
+    except OSError:
+        return False
+    return any(entry.startswith(b'QUILLAN_MUTATE_RUN=') and mark.encode() in entry[19:].split()
+               for entry in environ)
+
+
+def end_run(mark, leader):
+    """Kills every process under this one that carries mark, until none is
+    left (a killed process can take a moment to go), and reaps those that
+    came to it when their parent ended. Only processes under this one are
+    looked at, and only those with the mark are killed: two checks, so that
+    no single slip in either kills what is not a run's."""
     for _ in range(200):
-        found = []
-        for pid in filter(str.isdigit, os.listdir('/proc')):
-            try:
-                with open(f'/proc/{pid}/environ', 'rb') as f:
-                    environ = f.read().split(b'\0')
-            except OSError:
-                continue
-            for entry in environ:
-                if entry.startswith(b'QUILLAN_MUTATE_RUN=') and mark.encode() in entry[19:].split():
-                    found.append(int(pid))
+        found = [pid for pid in descendants() if carries(pid, mark)]
         for pid in found:
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        for pid in found:
+            if pid != leader:
+                try:
+                    os.waitpid(pid, 0)
+                except ChildProcessError:  # not this one's child
+                    pass
         if not found:
             return
         time.sleep(0.05)
@@ -700,6 +730,10 @@ def main():
             tasks.put((index, faults[index]))
     slots = min(options.jobs, tasks.qsize())
     jobs = max(2, (os.cpu_count() or 2) // max(1, slots))
+    # Processes whose parent ended come to this one, not to init: a run's
+    # processes stay under it (descendants) until they are ended.
+    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise Failure(f'prctl(PR_SET_CHILD_SUBREAPER): {os.strerror(ctypes.get_errno())}')
     runs = Runs()
 
     def on_signal(number, _frame):

@@ -14,6 +14,7 @@ def pick(first, second):
     values = [first,
               second]
     os.replace(first, second)
+    os.rename(first,second)
     try:
         os.remove(first)
     except (OSError, ValueError):
