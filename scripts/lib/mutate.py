@@ -542,7 +542,7 @@ class Runs:
             except subprocess.TimeoutExpired:
                 return None
             finally:
-                end_run(mark, child.pid)
+                end_run(mark)
                 child.wait()
         finally:
             with self.lock:
@@ -553,7 +553,7 @@ class Runs:
             self.stopping.set()
             marks = list(self.marks)
         for mark in marks:
-            end_run(mark, None)
+            end_run(mark)
 
 
 def descendants():
@@ -580,16 +580,17 @@ def carries(pid, mark):
             environ = f.read().split(b'\0')
     except OSError:
         return False
-    return any(entry.startswith(b'QUILLAN_MUTATE_RUN=') and mark.encode() in entry[19:].split()
-               for entry in environ)
+    return any(name == b'QUILLAN_MUTATE_RUN' and mark.encode() in value.split()
+               for name, _, value in (entry.partition(b'=') for entry in environ))
 
 
-def end_run(mark, leader):
+def end_run(mark):
     """Kills every process under this one that carries mark, until none is
-    left (a killed process can take a moment to go), and reaps those that
-    came to it when their parent ended. Only processes under this one are
-    looked at, and only those with the mark are killed: two checks, so that
-    no single slip in either kills what is not a run's."""
+    left (a killed process can take a moment to go). Only processes under
+    this one are looked at, and only those with the mark are killed: two
+    checks, so that no single slip in either kills what is not a run's.
+    (Those that came to this one when their parent ended stay zombies until
+    it ends.)"""
     for _ in range(200):
         found = [pid for pid in descendants() if carries(pid, mark)]
         for pid in found:
@@ -597,12 +598,6 @@ def end_run(mark, leader):
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
-        for pid in found:
-            if pid != leader:
-                try:
-                    os.waitpid(pid, 0)
-                except ChildProcessError:  # not this one's child
-                    pass
         if not found:
             return
         time.sleep(0.05)

@@ -12,11 +12,12 @@
 # they were, with no copy left behind; a fault whose run goes past the
 # bound is ended with all it started, even outside its process group, and
 # counted as caught; a signal ends the tool, its runs and its copies;
-# faults no test covers, and a test that fails without a fault, are "not
-# run" (status 2); bad equivalence records are refused (status 2); on main
-# the faults are HEAD~1's, and without main it asks for BASE. And the
-# faults planted in a file of each kind are those listed in
-# tests/mutate/samples.faults.
+# a "ctest" command builds the copy's "tests" preset first, and a fault
+# that breaks the build is caught; faults no test covers, and a test that
+# fails without a fault (its last 20 lines shown), are "not run" (status
+# 2); bad equivalence records are refused (status 2); on main the faults
+# are HEAD~1's, and without main it asks for BASE. And the faults planted
+# in a file of each kind are those listed in tests/mutate/samples.faults.
 #   mutate_test.sh
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 scratch_dir
@@ -37,13 +38,13 @@ cat >limit.sh <<'SH'
 #!/usr/bin/env bash
 # limit N: N, but at most 10; status 2 without N
 SH
-# Each run says where it ran.
+# Each run says where it ran, and on what its commit stands.
 cat >tests/weak.sh <<'SH'
-echo "$PWD" >>"$RUNS"
+echo "$PWD $(git rev-parse HEAD~1)" >>"$RUNS"
 [[ "$(bash limit.sh 20)" == 10 && "$(bash limit.sh 3)" == 3 ]]
 SH
 cat >tests/strong.sh <<'SH'
-echo "$PWD" >>"$RUNS"
+echo "$PWD $(git rev-parse HEAD~1)" >>"$RUNS"
 run() { git show HEAD:limit.sh | bash -s -- "$@"; echo "status $?"; }
 [[ "$(run 20)" == $'10\nstatus 0' && "$(run 3)" == $'3\nstatus 0' && "$(run)" == 'status 2' ]]
 SH
@@ -57,6 +58,24 @@ if [[ "$(bash limit.sh 20)" != 10 || "$(bash limit.sh 3)" != 3 ]]; then
   wait
 fi
 SH
+# A CMake project whose "tests" build fails on one fault (status 1 where
+# limit.sh ends with 0) and whose ctest runs the strong test.
+cat >CMakeLists.txt <<'CMAKE'
+cmake_minimum_required(VERSION 3.23)
+project(fixture NONE)
+enable_testing()
+add_custom_target(check ALL COMMAND bash -c "! grep -qx '  exit 1' limit.sh"
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} VERBATIM)
+add_test(NAME strong COMMAND bash tests/strong.sh WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(strong PROPERTIES LABELS strong)
+CMAKE
+cat >CMakePresets.json <<'JSON'
+{"version": 4,
+ "configurePresets": [{"name": "tests", "binaryDir": "${sourceDir}/build"}],
+ "buildPresets": [{"name": "tests", "configurePreset": "tests"}],
+ "testPresets": [{"name": "tests", "configurePreset": "tests"}]}
+JSON
+printf '/build/\n' >.gitignore
 cat >tests/mutate/equivalent <<'TXT'
 # Lines whose faults no test can tell from the original.
 limit.sh:if (($1 > 10)); then
@@ -114,6 +133,10 @@ echo "---- every run in a copy; the fixture as it was, no copy left"
 if grep -v "^$scratch/tmp/" "$scratch/runs"; then
   fail "a run outside the copies"
 fi
+# Each fault stands alone on HEAD (the runs without a fault are on HEAD).
+if grep -vE " ($head_before|$(git rev-parse HEAD~1))\$" "$scratch/runs"; then
+  fail "a fault planted on another fault"
+fi
 [[ -z "$(git status --porcelain --ignored)" ]] || fail "the work tree changed: $(git status --short)"
 [[ $(git rev-parse HEAD) == "$head_before" && $(git symbolic-ref HEAD) == refs/heads/change ]] ||
   fail "HEAD moved"
@@ -124,6 +147,11 @@ fi
 echo "---- the strong test"
 mutate '^limit\.sh$  bash tests/strong.sh'
 expect 0 'of the caught, 0 failed to build and 0 ran past the 1800 s bound; 1 recorded as equivalent were passed over
+caught 8, survived 0, not run 0'
+
+echo "---- a ctest command: the copy's tests build, brought up to date, then ctest"
+mutate '^limit\.sh$  ctest -L strong'
+expect 0 'of the caught, 1 failed to build and 0 ran past the 1800 s bound; 1 recorded as equivalent were passed over
 caught 8, survived 0, not run 0'
 
 echo "---- faults whose runs go past the bound"
@@ -187,9 +215,13 @@ limit.sh:6: command dropped: exit 0 (not run: no test covers this path)
 limit.sh:8: command dropped: echo "$1" (not run: no test covers this path)
 of the caught, 0 failed to build and 0 ran past the 1800 s bound; 1 recorded as equivalent were passed over
 caught 0, survived 0, not run 8'
-mutate '^limit\.sh$  false'
+mutate '^limit\.sh$  seq 30; false'
 [[ $status -eq 2 && "$(tail -n 1 "$out")" == 'caught 0, survived 0, not run 8' ]] || fail "a failing test ran faults"
 grep -qF '(not run: failed without a fault)' "$out" || fail "no reason given"
+# It shows the last 20 lines the command printed.
+grep -qxF 'mutate: seq 30; false: failed without a fault; its last lines:' "$err" || fail "not said"
+[[ $(grep -cxE '  (1[1-9]|2[0-9]|30)' "$err") -ge 20 && $(grep -cxE '  ([0-9]|10)' "$err") -eq 0 ]] ||
+  fail "not its last 20 lines: $(cat "$err")"
 
 echo "---- equivalence records without their reason, or without a path"
 # record, then what the tool says of it
