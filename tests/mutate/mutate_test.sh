@@ -127,6 +127,9 @@ limit.sh:6: exit status changed: exit 1 (bash tests/weak.sh)
 of the caught, 0 failed to build and 0 ran past the 1800 s bound; 1 recorded as equivalent were passed over
 caught 5, survived 3, not run 0'
 
+# Each fault's end is said as it comes.
+grep -qxF 'mutate: limit.sh:6: exit status changed: exit 1: survived' "$err" || fail "no word of a fault's end"
+
 echo "---- every run in a copy; the fixture as it was, no copy left"
 # A run once without a fault, then one a fault, in up to three copies.
 [[ $(wc -l <"$scratch/runs") -ge 8 ]] || fail "too few runs: $(cat "$scratch/runs")"
@@ -150,7 +153,7 @@ expect 0 'of the caught, 0 failed to build and 0 ran past the 1800 s bound; 1 re
 caught 8, survived 0, not run 0'
 
 echo "---- a ctest command: the copy's tests build, brought up to date, then ctest"
-mutate '^limit\.sh$  ctest -L strong'
+mutate '^limit\.sh$  ctest -L strong' --jobs 1
 expect 0 'of the caught, 1 failed to build and 0 ran past the 1800 s bound; 1 recorded as equivalent were passed over
 caught 8, survived 0, not run 0'
 
@@ -266,6 +269,33 @@ if [[ $status -ne 0 ]] || ! diff -u "$top/tests/mutate/samples.faults" "$out"; t
   cat "$err" >&2
   fail "other faults than tests/mutate/samples.faults (status $status)"
 fi
+
+echo "---- from a folder below the top, the same faults; uncommitted work is said to be left out"
+echo '# more' >>scripts/sample
+status=0
+(cd scripts && "$mutate" --list) >"$scratch/below" 2>"$err" || status=$?
+diff -u "$top/tests/mutate/samples.faults" "$scratch/below" || fail "other faults from scripts/ (status $status)"
+grep -qF 'mutate: uncommitted changes are left out' "$err" || fail "not said: uncommitted changes are left out"
+git checkout -q scripts/sample
+"$mutate" --list >"$out" 2>"$err"
+[[ ! -s "$err" ]] || fail "said without uncommitted changes: $(cat "$err")"
+
+echo "---- what it refuses: a BASE git does not know, --jobs 0, --timeout 0 (status 2)"
+# arguments, then what it says
+while read -r arguments && read -r says; do
+  status=0
+  # shellcheck disable=SC2086 # the arguments are words
+  "$mutate" $arguments >"$out" 2>"$err" || status=$?
+  [[ $status -eq 2 ]] || fail "status $status for $arguments"
+  grep -qF -- "$says" "$err" || fail "not said for $arguments: $says ($(cat "$err"))"
+done <<'TXT'
+no-such-commit --list
+mutate: git diff
+--jobs 0 --list
+--jobs and --timeout take a number above 0
+--timeout 0 --list
+--jobs and --timeout take a number above 0
+TXT
 
 echo "---- without a branch main, it asks for BASE"
 git branch -qm main trunk
