@@ -765,10 +765,9 @@ def main():
         elif outcome == 'not run':
             print(f'{shown} (not run: {why})')
     caught = sum(counts.get(o, 0) for o in ('caught', 'failed to build', 'past the bound'))
-    if counts.get('failed to build') or counts.get('past the bound') or passed_over:
-        print(f'of the caught, {counts.get("failed to build", 0)} failed to build and '
-              f'{counts.get("past the bound", 0)} ran past the {options.timeout} s bound; '
-              f'{passed_over} recorded as equivalent were passed over')
+    print(f'of the caught, {counts.get("failed to build", 0)} failed to build and '
+          f'{counts.get("past the bound", 0)} ran past the {options.timeout} s bound; '
+          f'{passed_over} recorded as equivalent were passed over')
     print(f'caught {caught}, survived {counts.get("survived", 0)}, not run {counts.get("not run", 0)}')
     return 1 if counts.get('survived') else 2 if counts.get('not run') else 0
 
