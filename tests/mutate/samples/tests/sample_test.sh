@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# Tests are not mutated.
+exit 1
