@@ -307,6 +307,20 @@ struct StartOnAResettingServer {
   }
 };
 
+// How many sockets process `pid` has open.
+int socketsOf(pid_t pid) {
+  int sockets = 0;
+  std::error_code error;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry.path(), unreadable).string().rfind("socket:", 0) == 0) {
+      ++sockets;
+    }
+  }
+  return sockets;
+}
+
 // About half of such starts failed when the check for a stale window
 // manager closed its own connection before the library connected: twenty
 // in a row, each on a fresh server, leave that no room.
@@ -321,6 +335,9 @@ TEST(ServerThatResets, TwentyStartsAsItsOnlyClientEachDrawAndEndWithQ) {
     ASSERT_GE(run.count.frames(), 3)
         << "start " << start << ": the program ended before drawing, status "
         << waitChild(run.child, 10).value_or(-1) << "\nerr: " << readFile(run.child.errPath);
+    // Once it draws, the check's connection is closed: the window library's
+    // is the one socket the program holds.
+    EXPECT_EQ(socketsOf(run.child.pid), 1) << "start " << start;
     setenv("DISPLAY", run.server.display.c_str(), 1);
     const unsigned long window = waitForWindowOf(run.child, "Quillan", 60);
     if (window != 0) {
