@@ -127,6 +127,8 @@ test('a file counts against its uncompressed length, else its built size, else n
     [null, null, 664, 664],
     [null, '0', 664, 664],
     [null, null, undefined, 0],
+    ['gzip', '1', 1, 1],
+    ['gzip', '126000', 0, 0],
     [null, 'x', 'y', 0],
   ]) {
     assert.equal(page.fileTotal(encoding, length, built), total, `${encoding} ${length} ${built}`);
@@ -185,6 +187,7 @@ test('the drawing buffer is the shown size times the pixel ratio, at least 1 x 1
     [{ width: 512, height: 384 }, 2, { width: 1024, height: 768 }],
     [{ width: 390.4, height: 292.8 }, 3, { width: 1171, height: 878 }],
     [{ width: 100.4, height: 0.2 }, 1, { width: 100, height: 1 }],
+    [{ width: 0.4, height: 0.3 }, 1, { width: 1, height: 1 }],
     [{ width: 100.6, height: 50.5 }, 1, { width: 101, height: 51 }],
     [{ width: 0, height: 768 }, 2, null],
   ]) {
