@@ -8,7 +8,6 @@
 #include <ostream>
 #include <string>
 
-#include "render/shader.h"
 #include "tests/support/loader_lines.h"
 #include "tests/support/process.h"
 #include "tests/support/runner.h"
@@ -51,6 +50,10 @@ std::string garbage(size_t size) {
   }
   return bytes;
 }
+
+// The largest shader file the program reads, as its documents give it
+// (docs/reliability.md): 1 MiB.
+constexpr size_t kLargestFile = 1 << 20;
 
 // `source` and a comment of spaces, `size` bytes in all.
 std::string padded(const std::string& source, size_t size) {
@@ -96,14 +99,14 @@ const ShaderCase kCases[] = {
     {"crlf_line_ends", withCrlf(kVertex), withCrlf(kFragment), {false, false, false}},
     // The largest file read, and one byte more: a file larger than any
     // shader counts as one that cannot be opened.
-    {"largest_file_read", padded(kVertex, kMaxShaderFileBytes), kFragment, {false, false, false}},
+    {"largest_file_read", padded(kVertex, kLargestFile), kFragment, {false, false, false}},
     {"vertex_file_over_the_bound",
-     padded(kVertex, kMaxShaderFileBytes + 1),
+     padded(kVertex, kLargestFile + 1),
      kFragment,
      {false, false, false, true}},
     {"fragment_file_over_the_bound",
      kVertex,
-     padded(kFragment, kMaxShaderFileBytes + 1),
+     padded(kFragment, kLargestFile + 1),
      {false, true, true}},
     {"no_vertex_file", kMissing, kFragment, {false, false, false, true}},
     {"vertex_file_is_a_directory", kDirectory, kFragment, {false, false, false, true}},
