@@ -53,12 +53,14 @@ scratch_dir() {
   on_exit 'rm -rf "$scratch"'
 }
 
-# machine_apt_uris: the archives this machine's apt sources name (deb822
-# .sources files or one-line .list files), one a line.
+# machine_apt_uris [ROOT]: the archives this machine's apt sources name
+# (deb822 .sources files or one-line .list files), one a line; those under
+# the folder ROOT instead of / when given (for the scripts' own tests).
 machine_apt_uris() {
-  { cat /etc/apt/sources.list.d/*.sources 2>/dev/null || true; } | sed -n 's/^URIs:[[:space:]]*//p' |
+  local apt=${1:-}/etc/apt
+  { cat "$apt"/sources.list.d/*.sources 2>/dev/null || true; } | sed -n 's/^URIs:[[:space:]]*//p' |
     tr ' ' '\n'
-  { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
+  { cat "$apt/sources.list" "$apt"/sources.list.d/*.list 2>/dev/null || true; } |
     sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\).*/\2/p'
 }
 
