@@ -78,7 +78,9 @@ async def receive_head(reader, buffer):
             return (505 if words == 2 else 400), b''
         end = kBlankLine.search(buffer, max(scanned - 2, 0))
         scanned = len(buffer)
-        if (end.start() if end else len(buffer)) > kMaxHead:
+        # Without the blank line, the head is all but the last two bytes
+        # at least: they may be the blank line's start.
+        if (end.start() if end else len(buffer) - 2) > kMaxHead:
             return 431, b''
         if end:
             return bytes(buffer[:end.start()]), bytes(buffer[end.end():])
@@ -211,7 +213,7 @@ def etag_matches(values, etag):
     return False
 
 
-async def send(writer, timeout, status, headers, body=b'', keep=True):
+async def send(writer, timeout, status, headers, body, keep):
     lines = [f'HTTP/1.1 {status} {kReasons[status]}', 'Date: ' + formatdate(usegmt=True)]
     lines += [f'{name}: {value}' for name, value in headers]
     if not keep:
@@ -221,7 +223,7 @@ async def send(writer, timeout, status, headers, body=b'', keep=True):
     await asyncio.wait_for(writer.drain(), timeout)
 
 
-async def refuse(writer, timeout, status, keep=True, extra=()):
+async def refuse(writer, timeout, status, keep, extra=()):
     body = f'{status} {kReasons[status]}\n'.encode()
     fields = [('Content-Type', 'text/plain; charset=utf-8'), ('Content-Length', str(len(body))),
               ('Cache-Control', 'no-cache'), *extra]
@@ -279,7 +281,7 @@ async def answer_file(writer, timeout, method, headers, keep, fd, real, shown):
     # If-Modified-Since is not used: its whole seconds cannot tell two
     # versions of a file written within one second apart.
     if key and etag_matches(headers.get('if-none-match', []), etag):
-        await send(writer, timeout, 304, fields, keep=keep)
+        await send(writer, timeout, 304, fields, b'', keep)
         log(f'{method} {shown} 304')
         return keep
     fields += [('Content-Type', kTypes.get(extension, 'application/octet-stream')),
@@ -328,7 +330,7 @@ async def serve_connection(reader, writer, root, timeout):
                 break  # the client closed
             request = parse_head(head) if isinstance(head, bytes) else head
             if isinstance(request, int):
-                await refuse(writer, timeout, request, keep=False)
+                await refuse(writer, timeout, request, False)
                 log(f'(a malformed request) {request}')
                 await linger(reader, writer)
                 break
