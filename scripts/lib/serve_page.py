@@ -67,13 +67,13 @@ async def receive_head(reader, buffer):
     while True:
         while buffer[:1] in (b'\r', b'\n'):  # empty lines before a request are allowed
             del buffer[:1]
-        line_end = buffer.find(b'\n', 0, kMaxRequestLine + 1)
-        if line_end < 0 and len(buffer) > kMaxRequestLine:
+        line, newline, _ = buffer[:kMaxRequestLine + 1].partition(b'\n')
+        if not newline and len(buffer) > kMaxRequestLine:
             return 414, b''
         # A request line without three words is refused as soon as it is
         # in. HTTP/0.9's "GET /" has no version and no headers to wait for:
         # it gets 505, in HTTP/1.1's form.
-        words = len(buffer[:line_end].rstrip(b'\r').split(b' ')) if line_end >= 0 else 3
+        words = len(line.rstrip(b'\r').split(b' ')) if newline else 3
         if words != 3:
             return (505 if words == 2 else 400), b''
         end = kBlankLine.search(buffer, max(scanned - 2, 0))
@@ -126,7 +126,7 @@ def request_path(target):
         target = rest[slash:] if slash >= 0 else b'/'
     if not target.startswith(b'/'):
         return 400
-    path = target.split(b'?', 1)[0].split(b'#', 1)[0]
+    path = target.partition(b'?')[0].partition(b'#')[0]
     if re.search(rb'%(?![0-9A-Fa-f]{2})', path):
         return 400
     path = urllib.parse.unquote_to_bytes(path)

@@ -431,6 +431,16 @@ for name, request, status, ends in [
             check(f'{name}: the script follows', rest and rest[0] == 200 and rest[2] == script_text,
                   f'{rest and rest[:2]}')
 
+# A head whose blank line comes in two parts is taken, wherever it is cut
+# (the pause lets the server read the first part alone).
+for first, then in [(b'Host: x\r\n\r', b'\n'), (b'Host: x\r\n', b'\r\n'), (b'Host: x\n', b'\n')]:
+    with connect(port) as sock:
+        sock.sendall(b'GET / HTTP/1.1\r\n' + first)
+        time.sleep(0.2)
+        sock.sendall(then)
+        answer = read_response(sock)
+        check(f'a head cut before {then!r} is taken', answer and answer[0] == 200, f'{answer and answer[:2]}')
+
 # Other methods, HEAD, and two requests on one connection.
 got, headers, _ = fetch(port, '/', method='POST')
 check('POST gets 405 with Allow', got == 405 and headers.get('allow') == 'GET, HEAD', f'{got}, {headers}')
