@@ -431,15 +431,19 @@ for name, request, status, ends in [
             check(f'{name}: the script follows', rest and rest[0] == 200 and rest[2] == script_text,
                   f'{rest and rest[:2]}')
 
-# A head whose blank line comes in two parts is taken, wherever it is cut
+# A head that comes in two parts is taken, wherever it is cut: in its
+# blank line, or after a request line's 8192 bytes before its newline
 # (the pause lets the server read the first part alone).
-for first, then in [(b'Host: x\r\n\r', b'\n'), (b'Host: x\r\n', b'\r\n'), (b'Host: x\n', b'\n')]:
+cut = b'GET / HTTP/1.1\r\nHost: x'
+for first, then, status in [(cut + b'\r\n\r', b'\n', 200), (cut + b'\r\n', b'\r\n', 200),
+                            (cut + b'\n', b'\n', 200), (line_of(8192)[:-1], b'\n\r\n', 404)]:
     with connect(port) as sock:
-        sock.sendall(b'GET / HTTP/1.1\r\n' + first)
+        sock.sendall(first)
         time.sleep(0.2)
         sock.sendall(then)
         answer = read_response(sock)
-        check(f'a head cut before {then!r} is taken', answer and answer[0] == 200, f'{answer and answer[:2]}')
+        check(f'a head cut {len(first)} bytes in, before {then!r}, gets {status}', answer and answer[0] == status,
+              f'{answer and answer[:2]}')
 
 # Other methods, HEAD, and two requests on one connection.
 got, headers, _ = fetch(port, '/', method='POST')
