@@ -436,7 +436,8 @@ for name, request, status, ends in [
 # (the pause lets the server read the first part alone).
 cut = b'GET / HTTP/1.1\r\nHost: x'
 for first, then, status in [(cut + b'\r\n\r', b'\n', 200), (cut + b'\r\n', b'\r\n', 200),
-                            (cut + b'\n', b'\n', 200), (line_of(8192)[:-1], b'\n\r\n', 404)]:
+                            (cut + b'\n', b'\n', 200), (line_of(8192)[:-1], b'\n\r\n', 404),
+                            (head_of(65540)[:-4], b'', 431)]:  # 65539 bytes: more than the head's bound for sure
     with connect(port) as sock:
         sock.sendall(first)
         time.sleep(0.2)
