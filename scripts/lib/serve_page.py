@@ -67,18 +67,20 @@ async def receive_head(reader, buffer):
     while True:
         while buffer[:1] in (b'\r', b'\n'):  # empty lines before a request are allowed
             del buffer[:1]
-        line_end = buffer.find(b'\n', 0, kMaxRequestLine + 1)
-        if line_end < 0 and len(buffer) > kMaxRequestLine:
+        line, newline, _ = buffer[:kMaxRequestLine + 1].partition(b'\n')
+        if not newline and len(buffer) > kMaxRequestLine:
             return 414, b''
         # A request line without three words is refused as soon as it is
         # in. HTTP/0.9's "GET /" has no version and no headers to wait for:
         # it gets 505, in HTTP/1.1's form.
-        words = len(buffer[:line_end].rstrip(b'\r').split(b' ')) if line_end >= 0 else 3
+        words = len(line.rstrip(b'\r').split(b' ')) if newline else 3
         if words != 3:
             return (505 if words == 2 else 400), b''
         end = kBlankLine.search(buffer, max(scanned - 2, 0))
         scanned = len(buffer)
-        if (end.start() if end else len(buffer)) > kMaxHead:
+        # Without the blank line, the head is all but the last two bytes
+        # at least: they may be the blank line's start.
+        if (end.start() if end else len(buffer) - 2) > kMaxHead:
             return 431, b''
         if end:
             return bytes(buffer[:end.start()]), bytes(buffer[end.end():])
@@ -124,7 +126,7 @@ def request_path(target):
         target = rest[slash:] if slash >= 0 else b'/'
     if not target.startswith(b'/'):
         return 400
-    path = target.split(b'?', 1)[0].split(b'#', 1)[0]
+    path = target.partition(b'?')[0].partition(b'#')[0]
     if re.search(rb'%(?![0-9A-Fa-f]{2})', path):
         return 400
     path = urllib.parse.unquote_to_bytes(path)
@@ -211,7 +213,7 @@ def etag_matches(values, etag):
     return False
 
 
-async def send(writer, timeout, status, headers, body=b'', keep=True):
+async def send(writer, timeout, status, headers, body, keep):
     lines = [f'HTTP/1.1 {status} {kReasons[status]}', 'Date: ' + formatdate(usegmt=True)]
     lines += [f'{name}: {value}' for name, value in headers]
     if not keep:
@@ -221,7 +223,7 @@ async def send(writer, timeout, status, headers, body=b'', keep=True):
     await asyncio.wait_for(writer.drain(), timeout)
 
 
-async def refuse(writer, timeout, status, keep=True, extra=()):
+async def refuse(writer, timeout, status, keep, extra=()):
     body = f'{status} {kReasons[status]}\n'.encode()
     fields = [('Content-Type', 'text/plain; charset=utf-8'), ('Content-Length', str(len(body))),
               ('Cache-Control', 'no-cache'), *extra]
@@ -279,7 +281,7 @@ async def answer_file(writer, timeout, method, headers, keep, fd, real, shown):
     # If-Modified-Since is not used: its whole seconds cannot tell two
     # versions of a file written within one second apart.
     if key and etag_matches(headers.get('if-none-match', []), etag):
-        await send(writer, timeout, 304, fields, keep=keep)
+        await send(writer, timeout, 304, fields, b'', keep)
         log(f'{method} {shown} 304')
         return keep
     fields += [('Content-Type', kTypes.get(extension, 'application/octet-stream')),
@@ -328,7 +330,7 @@ async def serve_connection(reader, writer, root, timeout):
                 break  # the client closed
             request = parse_head(head) if isinstance(head, bytes) else head
             if isinstance(request, int):
-                await refuse(writer, timeout, request, keep=False)
+                await refuse(writer, timeout, request, False)
                 log(f'(a malformed request) {request}')
                 await linger(reader, writer)
                 break

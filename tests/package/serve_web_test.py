@@ -50,17 +50,22 @@ def end_runs():
         end_run(run)
         run.err.close()
         run.stdout.close()
+        if run.stdin:
+            run.stdin.close()
 
 
 atexit.register(end_runs)
 
 
-def start(*args, env=None):
-    """Starts scripts/serve-web ARGS in a group of its own, its standard
-    error into a file (it logs every request there)."""
+def start(*args, env=None, program=None, cwd=None):
+    """Starts scripts/serve-web ARGS (or program's) in a group of its own,
+    its standard error into a file (it logs every request there), its
+    standard input held open as a terminal's is, and Python's output
+    buffered as a user's is."""
     err = open(os.path.join(scratch, f'err{len(runs)}'), 'w+')
-    run = subprocess.Popen([script, *args], stdout=subprocess.PIPE, stderr=err, stdin=subprocess.DEVNULL,
-                           start_new_session=True, env={**os.environ, **(env or {})})
+    environment = {name: value for name, value in os.environ.items() if name != 'PYTHONUNBUFFERED'}
+    run = subprocess.Popen([program or script, *args], stdout=subprocess.PIPE, stderr=err, stdin=subprocess.PIPE,
+                           start_new_session=True, env={**environment, **(env or {})}, cwd=cwd)
     run.err = err
     runs.append(run)
     return run
@@ -71,9 +76,8 @@ def stderr_of(run):
     return run.err.read()
 
 
-def address_of(run):
-    """The port the run says it listens on, from its first line; None if it
-    ends or says nothing else first."""
+def first_line(run):
+    """The run's first line of output, b'' if it ends first."""
     deadline = time.monotonic() + kBound
     line = b''
     while not line.endswith(b'\n') and time.monotonic() < deadline:
@@ -84,6 +88,13 @@ def address_of(run):
         if not byte:
             break
         line += byte
+    return line
+
+
+def address_of(run):
+    """The port the run says it listens on, from its first line; None if it
+    ends or says nothing else first."""
+    line = first_line(run)
     found = re.fullmatch(rb'Quillan: open http://127\.0\.0\.1:([0-9]+)/ \(Ctrl\+C stops the server\)\n', line)
     check('the first line is the address', found, f'{line!r}; standard error: {stderr_of(run)!r}')
     return int(found.group(1)) if found else None
@@ -104,16 +115,25 @@ def threads_of(run):
         return int(re.search(r'^Threads:\s+([0-9]+)', status.read(), re.M).group(1))
 
 
-def sockets_of(run):
-    """How many sockets the run has open, its own included."""
+def sockets_of(run, sockets=True):
+    """How many sockets the run has open, its own included; or how many
+    other descriptors."""
     folder = f'/proc/{run.pid}/fd'
     count = 0
     for fd in os.listdir(folder):
         try:
-            count += os.readlink(os.path.join(folder, fd)).startswith('socket:')
+            count += os.readlink(os.path.join(folder, fd)).startswith('socket:') == sockets
         except FileNotFoundError:
             pass  # closed since the listing
     return count
+
+
+def settles(measure, value):
+    """Whether measure() comes to value within the bound."""
+    deadline = time.monotonic() + kBound
+    while measure() != value and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return measure() == value
 
 
 # ---- the client ----
@@ -241,6 +261,7 @@ port = address_of(server)
 if port is None or not check('port 0 gives a real port', port != 0):
     sys.exit(1)
 idle_sockets = sockets_of(server)  # the one it listens on, and any of its own
+idle_files = sockets_of(server, sockets=False)
 
 # Paths: (target, status, body or None for a refusal). Every refusal's
 # body is a short word of its own, never a file's bytes.
@@ -251,6 +272,9 @@ for target, status, body in [
     ('/index.html?v=2', 200, text),
     ('/./index.html', 200, text),
     ('http://127.0.0.1/index.html', 200, text),
+    ('http:///sub/', 200, files['sub/index.html']),
+    ('/index.html?a!~', 200, text),
+    ('http://127.0.0.1/sub://', 404, None),
     ('/sub/', 200, files['sub/index.html']),
     ('/sub', 200, files['sub/index.html']),
     ('/inside-link.js', 200, files['index.js']),  # a link whose real path is inside
@@ -296,6 +320,9 @@ for value, gzipped in [
     ('gzip;q=0, *', False),
     ('*;q=0', False),
     ('identity', False),
+    ('gzip;q=x', False),
+    ('x-gzip', True),
+    ('x-gzip;q=0', False),
     (None, False),
 ]:
     got, headers, content = fetch(port, '/index.js', [f'Accept-Encoding: {value}'] if value else [])
@@ -330,6 +357,12 @@ for version, offset in ((b'first', 100_000_000), (b'other', 600_000_000)):  # ns
             check(f'the first version\'s ETag is not current ({encoding})', got == 200 and version in content,
                   f'{got}')
         etags[encoding] = headers.get('etag')
+        info = os.stat(fresh)
+        etag = f'"{info.st_ino:x}-{info.st_mtime_ns:x}-{info.st_size:x}{"-gzip" if encoding == "gzip" else ""}"'
+        check(f'the {version.decode()} version\'s ETag is its inode, time and size ({encoding})',
+              headers.get('etag') == etag, f'{headers.get("etag")}, not {etag}')
+        got, _, _ = fetch(port, '/fresh.js', [f'Accept-Encoding: {encoding}', f'If-None-Match: W/"x",  {etag} '])
+        check(f'the {version.decode()} version\'s ETag in a list gives 304 ({encoding})', got == 304, f'{got}')
         got, _, content = fetch(port, '/fresh.js', [f'Accept-Encoding: {encoding}',
                                                     f'If-None-Match: {headers.get("etag")}'])
         check(f'the {version.decode()} version\'s own ETag gives 304 ({encoding})', got == 304, f'{got}')
@@ -338,22 +371,80 @@ for version, offset in ((b'first', 100_000_000), (b'other', 600_000_000)):  # ns
         check(f'If-Modified-Since its own second sends the file ({encoding})', got == 200, f'{got}')
 check('plain and gzipped copies have ETags of their own', etags['identity'] != etags['gzip'], str(etags))
 
-# Requests that are no HTTP/1.x request for a file, sent raw: (bytes, the
-# status line's start); each is answered at once and the connection closed.
-for name, request, status in [
-    ('HTTP/0.9', b'GET /\r\n', b'HTTP/1.1 505 '),
-    ('a request line of one word', b'GET\r\n', b'HTTP/1.1 400 '),
-    ('HTTP/2.0', b'GET / HTTP/2.0\r\n\r\n', b'HTTP/1.1 505 '),
-    ('a header without a colon', b'GET / HTTP/1.1\r\nHost: x\r\nno colon\r\n\r\n', b'HTTP/1.1 400 '),
-    ('a folded header', b'GET / HTTP/1.1\r\nHost: x\r\n continued\r\n\r\n', b'HTTP/1.1 400 '),
-    ('a request line of 9000 bytes', b'GET /' + b'a' * 9000 + b' HTTP/1.1\r\n\r\n', b'HTTP/1.1 414 '),
-    ('a header of 70000 bytes', b'GET / HTTP/1.1\r\nX: ' + b'a' * 70000 + b'\r\n\r\n', b'HTTP/1.1 431 '),
-    ('101 headers', b'GET / HTTP/1.1\r\n' + b'X: a\r\n' * 101 + b'\r\n', b'HTTP/1.1 431 '),
+# Requests sent raw, each followed on its connection by a request for the
+# script: (name, bytes, status, whether the answer ends the connection).
+# An answer that ends it says so (Connection: close) and is the last; one
+# that does not is followed by the script's. Malformed requests are
+# answered at once.
+kDate = re.compile(r'[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT')
+kReasons = {400: 'Bad Request', 404: 'Not Found', 405: 'Method Not Allowed', 414: 'URI Too Long',
+            431: 'Request Header Fields Too Large', 505: 'HTTP Version Not Supported'}
+follow = b'GET /index.js HTTP/1.1\r\nHost: x\r\n\r\n'
+line_of = lambda length: b'GET /' + b'a' * (length - len(b'GET / HTTP/1.1\r')) + b' HTTP/1.1\r\n'
+head_of = lambda length: b'GET / HTTP/1.1\r\nX: ' + b'a' * (length - len(b'GET / HTTP/1.1\r\nX: \r')) + b'\r\n\r\n'
+for name, request, status, ends in [
+    ('HTTP/1.1', b'GET / HTTP/1.1\r\nHost: x\r\n\r\n', 200, False),
+    ('HTTP/1.1, closed', b'GET / HTTP/1.1\r\nConnection: keep-alive, Close\r\n\r\n', 200, True),
+    ('HTTP/1.0', b'GET / HTTP/1.0\r\n\r\n', 200, True),
+    ('HTTP/1.0 for no file', b'GET /missing.js HTTP/1.0\r\n\r\n', 404, True),
+    ('no file', b'GET /missing.js HTTP/1.1\r\n\r\n', 404, False),
+    ('a bad escape', b'GET /%zz HTTP/1.1\r\n\r\n', 400, True),
+    ('empty lines first', b'\r\n\n\r\nGET / HTTP/1.1\r\n\r\n', 200, False),
+    ('a body', b'GET / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc', 200, True),
+    ('an empty body', b'GET / HTTP/1.1\r\nContent-Length: 0\r\n\r\n', 200, False),
+    ('a chunked body', b'GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n', 200, True),
+    ('POST', b'POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n', 405, False),
+    ('a method that is no word', b'G@T / HTTP/1.1\r\n\r\n', 400, True),
+    ('HTTP/1.x', b'GET / HTTP/1.x\r\n\r\n', 400, True),
+    ('HTTP/2.0', b'GET / HTTP/2.0\r\n\r\n', 505, True),
+    ('HTTP/0.9', b'GET /\r\n', 505, True),
+    ('a request line of one word', b'GET\r\n', 400, True),
+    ('a DEL in the target', b'GET /\x7f HTTP/1.1\r\n\r\n', 400, True),
+    ('a byte above ASCII in the target', b'GET /\xe9 HTTP/1.1\r\n\r\n', 400, True),
+    ('a header without a colon first', b'GET / HTTP/1.1\r\nno colon\r\nHost: x\r\n\r\n', 400, True),
+    ('a header without a colon', b'GET / HTTP/1.1\r\nHost: x\r\nno colon\r\n\r\n', 400, True),
+    ('a header name of two words', b'GET / HTTP/1.1\r\nHost: x\r\nBad Name: x\r\n\r\n', 400, True),
+    ('a folded header', b'GET / HTTP/1.1\r\nHost: x\r\n continued\r\n\r\n', 400, True),
+    ('a request line of 8192 bytes', line_of(8192) + b'\r\n', 404, False),
+    ('a request line of 8193 bytes', line_of(8193) + b'\r\n', 414, True),
+    ('a head of 65536 bytes', head_of(65536), 200, False),
+    ('a head of 65537 bytes', head_of(65537), 431, True),
+    ('100 headers', b'GET / HTTP/1.1\r\n' + b'X: a\r\n' * 100 + b'\r\n', 200, False),
+    ('101 headers', b'GET / HTTP/1.1\r\n' + b'X: a\r\n' * 101 + b'\r\n', 431, True),
 ]:
     with connect(port) as sock:
-        sock.sendall(request)
-        answer = receive(sock, time.monotonic() + kBound)  # to the end of the connection
-        check(f'{name} gets {status.decode().strip()} and the end', answer.startswith(status), f'{answer[:60]!r}')
+        sock.sendall(request + follow)
+        answer = read_response(sock)
+        if not check(f'{name} gets {status}', answer and answer[0] == status, f'{answer and answer[:2]}'):
+            continue
+        got, headers, content = answer
+        check(f'{name}: the answer is dated', kDate.fullmatch(headers.get('date', '')), headers.get('date'))
+        check(f'{name}: the answer {"ends" if ends else "keeps"} the connection',
+              (headers.get('connection') == 'close') == ends, f'{headers}')
+        if status != 200:
+            check(f'{name}: the answer is its status', content == f'{status} {kReasons[status]}\n'.encode(),
+                  f'{content!r}')
+        rest = receive(sock, time.monotonic() + kBound) if ends else read_response(sock)
+        if ends:
+            check(f'{name}: nothing follows the answer', rest == b'', f'{rest[:60]!r}')
+        else:
+            check(f'{name}: the script follows', rest and rest[0] == 200 and rest[2] == script_text,
+                  f'{rest and rest[:2]}')
+
+# A head that comes in two parts is taken, wherever it is cut: in its
+# blank line, or after a request line's 8192 bytes before its newline
+# (the pause lets the server read the first part alone).
+cut = b'GET / HTTP/1.1\r\nHost: x'
+for first, then, status in [(cut + b'\r\n\r', b'\n', 200), (cut + b'\r\n', b'\r\n', 200),
+                            (cut + b'\n', b'\n', 200), (line_of(8192)[:-1], b'\n\r\n', 404),
+                            (head_of(65540)[:-4], b'', 431)]:  # 65539 bytes: more than the head's bound for sure
+    with connect(port) as sock:
+        sock.sendall(first)
+        time.sleep(0.2)
+        sock.sendall(then)
+        answer = read_response(sock)
+        check(f'a head cut {len(first)} bytes in, before {then!r}, gets {status}', answer and answer[0] == status,
+              f'{answer and answer[:2]}')
 
 # Other methods, HEAD, and two requests on one connection.
 got, headers, _ = fetch(port, '/', method='POST')
@@ -366,6 +457,48 @@ with connect(port) as sock:
     first, second_answer = read_response(sock), read_response(sock)
     check('two requests on one connection get two answers', first and second_answer
           and first[2] == text and second_answer[2] == script_text)
+
+# Every answer is logged, one line each.
+logged = stderr_of(server).splitlines()
+for line in ['GET /index.html 200', 'HEAD / 200', 'POST / 405', 'GET /missing.js 404', 'GET /%zz 400',
+             'GET /fresh.js 304', '(a malformed request) 505', '(a malformed request) 431']:
+    check(f'"{line}" is logged', line in logged, f'{logged[-5:]}')
+
+# Every file the server opened is closed again: those of the page (one
+# that is no regular file among them) and those of the answers.
+check('the files served are closed again', settles(lambda: sockets_of(server, sockets=False), idle_files),
+      f'{sockets_of(server, sockets=False) - idle_files} left open')
+
+# A client that reads its answer long after asking gets all of it, though
+# it ends the connection: nothing is left behind when it closes.
+with socket.socket() as sock:
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)  # no room for the file
+    sock.settimeout(kBound)
+    sock.connect(('127.0.0.1', port))
+    sock.sendall(b'GET /big.data HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n')
+    time.sleep(3)  # past the moment the server waits for the client after its last answer
+    answer = receive(sock, time.monotonic() + kBound)
+    check('an answer read late comes whole', answer.endswith(b'\r\n\r\n' + files['big.data']),
+          f'{len(answer)} bytes')
+
+# A request refused while more of it comes, and one whose body is never
+# read: each client gets its whole answer and a clean end, not a reset.
+for name, request, status in [
+    ('a long request line sent on', b'GET /' + b'a' * (1 << 20), b'HTTP/1.1 414 URI Too Long\r\n'),
+    ('a body not read', b'POST / HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n' + b'a' * (1 << 20),
+     b'HTTP/1.1 405 Method Not Allowed\r\n'),
+]:
+    try:
+        with connect(port) as sock:
+            sock.sendall(request)
+            sock.shutdown(socket.SHUT_WR)
+            answer = b''
+            while chunk := sock.recv(65536):
+                answer += chunk
+        check(f'{name} gets its answer and a clean end', answer.startswith(status) and answer.endswith(b'\n'),
+              f'{answer[:60]!r}')
+    except OSError as error:
+        check(f'{name} gets its answer and a clean end', False, str(error))
 
 # A client that asks for a big file again and again and never reads holds
 # its own connection, not the server.
@@ -384,9 +517,13 @@ try:
 except OSError as error:
     check('300 connections are taken', False, f'connection {len(crowd) + 1}: {error}')
 check('the page is served past 300 half-sent requests', fetch(port, '/')[0] == 200)
-held_by_server = sockets_of(server)
-check('the server holds at most 256 connections', held_by_server - idle_sockets <= 256,
-      f'{held_by_server - idle_sockets} connections')
+# One more, kept open after its answer: then every one before it has been
+# taken, and the server holds 256.
+with connect(port) as last:
+    last.sendall(b'GET / HTTP/1.1\r\nHost: x\r\n\r\n')
+    check('the last of them is served', (read_response(last) or [None])[0] == 200)
+    check('the server holds 256 connections', settles(lambda: sockets_of(server) - idle_sockets, 256),
+          f'{sockets_of(server) - idle_sockets} connections')
 for sock in crowd:
     sock.close()
 
@@ -403,10 +540,53 @@ if ended:
 check('the first server still serves', fetch(port, '/')[0] == 200)
 
 # Arguments the script refuses before it builds or binds anything.
-for args in [('x', page), ('65536', page), ('0', os.path.join(scratch, 'none')), ('0', page, 'more')]:
+usage = 'usage: scripts/serve-web [PORT [FOLDER]] (PORT from 0 to 65535; 0 takes any free one)\n'
+for args, said in [(('x', page), usage), (('65536', page), usage), (('0', page, 'more'), usage),
+                   (('0', os.path.join(scratch, 'none')), f'scripts/serve-web: {scratch}/none is not a folder\n')]:
     ended = finished(start(*args))
     check(f'serve-web {" ".join(args)} is refused with status 2', ended and ended[0] == 2 and ended[1] == '',
           f'{ended}, {stderr_of(runs[-1])!r}')
+    check(f'serve-web {" ".join(args)} says why', stderr_of(runs[-1]) == said, repr(stderr_of(runs[-1])))
+
+# The highest port is taken as any other (or is in use).
+highest = start('65535', page)
+line = first_line(highest)
+check('port 65535 is taken', line == b'Quillan: open http://127.0.0.1:65535/ (Ctrl+C stops the server)\n'
+      or (not line and stderr_of(highest) == expected.replace(str(port), '65535')), f'{line!r}, {stderr_of(highest)!r}')
+end_run(highest)
+
+# A timeout that is no number of seconds above 0 is refused.
+for value in ('x', '0', '-1', 'nan'):
+    ended = finished(start('0', page, env={'QUILLAN_SERVE_TIMEOUT': value}))
+    check(f'QUILLAN_SERVE_TIMEOUT={value} is refused with status 2', ended and ended[:2] == (2, ''), f'{ended}')
+    check(f'QUILLAN_SERVE_TIMEOUT={value} says why', stderr_of(runs[-1]) ==
+          'scripts/serve-web: QUILLAN_SERVE_TIMEOUT must be a number of seconds above 0\n', repr(stderr_of(runs[-1])))
+
+# Without a folder it serves the page that scripts/build-web makes and
+# names last, wherever it is run from; here a stand-in builds nothing.
+tree = os.path.join(scratch, 'tree')
+os.makedirs(os.path.join(tree, 'scripts', 'lib'))
+for name in ('serve-web', 'lib/common.sh', 'lib/serve_page.py'):
+    shutil.copy2(os.path.join(sys.argv[1], 'scripts', name), os.path.join(tree, 'scripts', name))
+with open(os.path.join(tree, 'scripts', 'build-web'), 'w') as f:
+    f.write(f'#!/bin/sh\necho building the page\necho {page}\n')
+os.chmod(os.path.join(tree, 'scripts', 'build-web'), 0o755)
+built = start('0', program=os.path.join(tree, 'scripts', 'serve-web'), cwd=scratch)
+built_port = address_of(built)
+if built_port is not None:
+    check('without a folder it serves the page built', fetch(built_port, '/')[:3:2] == (200, text))
+end_run(built)
+
+# Without python3 it says what to install.
+bin_folder = os.path.join(scratch, 'bin')
+os.makedirs(bin_folder)
+for name in os.listdir('/usr/bin'):
+    if not name.startswith('python'):
+        os.symlink(os.path.join('/usr/bin', name), os.path.join(bin_folder, name))
+ended = finished(start('0', page, env={'PATH': bin_folder}))
+check('without python3 the run gives status 1', ended and ended[:2] == (1, ''), f'{ended}')
+check('without python3 it says so', stderr_of(runs[-1]) ==
+      "scripts/serve-web: python3 is missing (Debian's package python3)\n", repr(stderr_of(runs[-1])))
 
 # Connections that would each hold a thread of a server with one a
 # connection: idle ones, half-sent ones, one that sends its head a byte at
@@ -454,6 +634,14 @@ if quick_port is not None:
           sockets_of(quick) == quick_idle_sockets, f'{sockets_of(quick) - quick_idle_sockets} left')
     reader.close()
     trickle.close()
+    # A port whose last connection the server ended (so that the system
+    # keeps it a while) is taken again at once.
+    with connect(quick_port) as sock:
+        sock.sendall(b'GET /%zz HTTP/1.1\r\n\r\n')
+        check('a bad escape ends the connection', receive(sock, time.monotonic() + kBound).startswith(
+              b'HTTP/1.1 400 '))
+    end_run(quick)
+    check('the port just served is taken again at once', address_of(start(str(quick_port), page)) == quick_port)
 
 # Ctrl+C ends the server at once, without a traceback.
 os.killpg(server.pid, signal.SIGINT)
